@@ -9,6 +9,7 @@
 
 #include "app/command_line/process_command_line.h"
 #include "app/command_line/repair_switch.h"
+#include "app/instance/single_instance.h"
 #include "lumora_version.h"
 #include "ui/application/message_pump.h"
 #include "ui/main_window/main_window.h"
@@ -33,14 +34,20 @@ int main(int argc, char** argv) {
   // associations.
   if (HasRegRepairSwitch(argc, argv)) return 0;
 
+  const TSingleInstance instance = CheckSingleInstance(ProcessCommandLine());
+  if (instance.anotherInstance) return 0;
+
   skin::Apply();
   TMessagePump pump;
   auto window = std::make_unique<TfrmMain>();
   if (!window->Usable()) return 1;
+  // Forwarded command lines reach the window from now on.
+  if (instance.server) instance.server->SetTarget(window->Handle());
   QObject::connect(window.get(), &TfrmMain::Terminate, &app, &QCoreApplication::quit,
                    Qt::QueuedConnection);
   window->show();
   const int code = app.exec();
+  if (instance.server) instance.server->SetTarget(0);
   window.reset();
   return code;
 }
