@@ -34,8 +34,7 @@ void MainWindowTest::Destroy() {
   QApplication::processEvents();
 }
 
-bool MainWindowTest::WaitFor(const std::function<bool()>& done,
-                             std::chrono::milliseconds timeout) {
+bool MainWindowTest::WaitFor(const std::function<bool()>& done, std::chrono::milliseconds timeout) {
   QElapsedTimer clock;
   clock.start();
   while (!done()) {
@@ -48,8 +47,7 @@ bool MainWindowTest::WaitFor(const std::function<bool()>& done,
 
 bool MainWindowTest::WaitForPlaying(const std::string& file) {
   return WaitFor([&] {
-    return window->player() && Player().PlayedFile() == file &&
-           Player().State().Has(psPlayed) &&
+    return window->player() && Player().PlayedFile() == file && Player().State().Has(psPlayed) &&
            window->windowTitle().toStdString() == file.substr(file.find_last_of('/') + 1);
   });
 }

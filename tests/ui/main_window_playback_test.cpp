@@ -68,7 +68,8 @@ TEST_F(PlaybackTest, ResumesAtHalfTheFileOnceAndNotNearItsEnd) {
 
   SaveResumePoint(clip, 3800);  // 95 %
   window->ParseCommandLine(CommandLine({clip}));
-  ASSERT_TRUE(WaitFor([&] { return Player().State().Has(psPlayed) && TakeResumePoint(clip) == 0; }));
+  ASSERT_TRUE(
+      WaitFor([&] { return Player().State().Has(psPlayed) && TakeResumePoint(clip) == 0; }));
   EXPECT_LT(Player().GetPosition(), 1500);
 }
 

@@ -66,7 +66,7 @@ TEST_F(SettingsTest, StoredSettingsAreApplied) {
 }
 
 TEST_F(SettingsTest, WrittenAtTheEndAndReadBack) {
-  WriteSetting("HQ", 2, false);  // kept as it is, but off
+  WriteSetting("HQ", 2, false);    // kept as it is, but off
   WriteSetting("Fill", 9, false);  // a mode the player does not know
   Create();
   EXPECT_EQ(Player().Sharpness(), 0);
