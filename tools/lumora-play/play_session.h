@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <limits>
 #include <memory>
+#include <optional>
 
 #include "engine/ds_player.h"
 #include "play_options.h"
@@ -22,7 +23,8 @@ class TPlaySession {
   TPlaySession& operator=(const TPlaySession&) = delete;
 
   // Plays the file; the process exit code (0 played, 1 the file could not
-  // be opened, 3 the player is unusable, 4 playback stalled).
+  // be opened, 3 the player is unusable, 4 playback stalled or failed: the
+  // player reported an error, printed as an "error" line with its reason).
   int Run();
 
  private:
@@ -43,6 +45,10 @@ class TPlaySession {
   std::shared_ptr<std::atomic<std::int64_t>> fAudioFrames;
   std::unique_ptr<TDSPlayer> fPlayer;
   bool fEnded = false;
+  // When the player reported a playback error; the session then ends at the
+  // end of stream that follows, or after kErrorGrace without one.
+  std::optional<Clock::time_point> fFailedAt;
+  static constexpr std::chrono::seconds kErrorGrace{5};
 
   static constexpr double kNotMeasured = std::numeric_limits<double>::quiet_NaN();
   double fFirstPictureMs = kNotMeasured;  // printed as null
