@@ -189,6 +189,13 @@ TEST_F(PlaybackTest, AFileThatCannotBeOpenedShowsTheErrorWindowAMissingOneNothin
   ASSERT_TRUE(WaitFor([&] { return !shown.isEmpty(); }));
   EXPECT_EQ(shown, QString::fromUtf8("Ошибка|Возможно файл, который вы хотите открыть,  "
                                      "поврежден или недоступен."));
+
+  // Playback that breaks off later is reported the same way.
+  shown.clear();
+  Player().LastError = "the stream stalled";
+  PostMessage(window->Handle(), WM_PLAYERERROR, 0x80004005, 0);
+  ASSERT_TRUE(WaitFor([&] { return !shown.isEmpty(); }));
+  EXPECT_EQ(window->errorForm()->toolTip(), "the stream stalled");
 }
 
 }  // namespace

@@ -133,7 +133,8 @@ class TfrmMain : public QMainWindow {
   void TVDblClick();
   void TVMouseMove(int x, int y);
   void Quit();
-  void ShowError();
+  // The error window, modal, closing itself; `reason` is its tooltip.
+  void ShowError(const QString& reason);
 
   TMainWindowDeps fDeps;
   HWND fHandle = 0;

@@ -1,6 +1,7 @@
 // The main window's side of the player: its notifications, opening a file,
 // fitting the window to the video, and the fullscreen switch.
 #include <QEvent>
+#include <QFile>
 #include <QGuiApplication>
 #include <QScreen>
 #include <filesystem>
@@ -60,6 +61,11 @@ LRESULT TfrmMain::WindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) 
       return 0;
     case WM_PLAYERVOLUME:
       WMPlayerVolume(wParam);
+      return 0;
+    case WM_PLAYERERROR:
+      // Playback broke off (a stream that stalled or dropped): what arrived
+      // has played, and the user learns why it ended early.
+      if (Player) ShowError(QString::fromStdString(Player->LastError));
       return 0;
     case WM_COPYDATA:
       WMCopyData(reinterpret_cast<const COPYDATASTRUCT*>(lParam));
@@ -165,7 +171,8 @@ void TfrmMain::WMPlayerOpened() {
   progress->SetPosition(Player->GetPosition());
   TimeAll->setText(QString::fromStdString(FormatTimeHMS(Player->LenDT)));
   TV->SetCaption(QString());
-  setWindowTitle(QString::fromStdString(FileNameOf(file)));
+  // File names are bytes: shown as the file system's encoding reads them.
+  setWindowTitle(QFile::decodeName(QByteArray::fromStdString(FileNameOf(file))));
 }
 
 void TfrmMain::WMPlayerVolume(WPARAM volume) {
@@ -184,12 +191,14 @@ bool TfrmMain::OpenFile(const std::string& FileToOpen) {
   } catch (...) {
     ok = false;
   }
-  if (!ok) ShowError();
+  if (!ok) ShowError(QString::fromStdString(Player->ErrorMessage));
   return ok;
 }
 
-void TfrmMain::ShowError() {
+void TfrmMain::ShowError(const QString& reason) {
   if (!EForm) EForm = new TEForm(this);
+  if (EForm->isVisible()) return;
+  EForm->setToolTip(reason);
   EForm->exec();
 }
 
