@@ -1,11 +1,15 @@
 // The main window with files: opening, fitting, resuming, the end of the
 // list, keys, the video area's pointer, dropped files, forwarded lines and
 // the error window.
+#include <sys/stat.h>
+
 #include <QApplication>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QTimer>
 #include <QUrl>
+#include <filesystem>
+#include <fstream>
 
 #include "app/settings/settings_store.h"
 #include "main_window_fixture.h"
@@ -196,6 +200,37 @@ TEST_F(PlaybackTest, AFileThatCannotBeOpenedShowsTheErrorWindowAMissingOneNothin
   PostMessage(window->Handle(), WM_PLAYERERROR, 0x80004005, 0);
   ASSERT_TRUE(WaitFor([&] { return !shown.isEmpty(); }));
   EXPECT_EQ(window->errorForm()->toolTip(), "the stream stalled");
+}
+
+}  // namespace
+}  // namespace uitest
+
+namespace uitest {
+namespace {
+
+TEST_F(PlaybackTest, NamesThatCannotBePlayedAreSkippedWithoutHanging) {
+  const std::string dir = sandbox.Dir() + "/names";
+  std::filesystem::create_directories(dir + "/folder.mkv");
+  ASSERT_EQ(mkfifo((dir + "/pipe.mkv").c_str(), 0600), 0);
+  const std::string clip = LongClip();
+  Create(CommandLine({dir + "/pipe.mkv", dir + "/missing.mkv", dir + "/folder.mkv", clip}));
+  // The pipe is never opened (it would block), the others are passed over.
+  ASSERT_TRUE(WaitForPlaying(clip));
+  EXPECT_EQ(window->errorForm(), nullptr);
+}
+
+TEST_F(PlaybackTest, ADamagedSettingsStoreGivesTheDefaults) {
+  {
+    std::ofstream db(sandbox.UserDb(), std::ios::binary | std::ios::trunc);
+    db << std::string(4096, '\x5a');
+  }
+  Create();
+  EXPECT_EQ(Player().Volume(), 100);
+  Player().SetVolume(30);
+  Destroy();
+  int volume = 0;
+  ReadSetting("Volume", volume, true);
+  EXPECT_EQ(volume, 30);
 }
 
 }  // namespace
