@@ -5,17 +5,19 @@
 #include <QDialog>
 #include <QTimer>
 
+#include "ui/application/translatable.h"
+
 class QLabel;
 class QPushButton;
 
-class TEForm : public QDialog {
+class TEForm : public QDialog, public TTranslatable {
   Q_OBJECT
  public:
   static constexpr int kAutoCloseMs = 5000;
 
   explicit TEForm(QWidget* owner);
   // Sets the texts of the active language.
-  void ApplyTexts();
+  void ApplyTexts() override;
   QString Text() const;
 
  protected:

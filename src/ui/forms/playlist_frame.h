@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "playlist/playlist_model.h"
+#include "ui/application/translatable.h"
 
 class QLabel;
 class QListView;
@@ -32,7 +33,7 @@ class TPlaylistRows : public QAbstractListModel {
   std::int64_t fCurrent = -1;
 };
 
-class TfrPlaylist : public QWidget {
+class TfrPlaylist : public QWidget, public TTranslatable {
   Q_OBJECT
  public:
   explicit TfrPlaylist(TPlaylistModel::TOpenFileEvent openFile, QWidget* parent = nullptr);
@@ -41,7 +42,7 @@ class TfrPlaylist : public QWidget {
   TPlaylistModel& Model() { return *fModel; }
   // Replaces (immediate) or extends the list with names: files, folders, M3U.
   void ParseList(const std::vector<std::string>& names, bool immediate);
-  void ApplyTexts();
+  void ApplyTexts() override;
   QListView* View() const { return fView; }
 
  private:

@@ -13,6 +13,8 @@
 #include <filesystem>
 #include <vector>
 
+#include <QAction>
+#include <QMenu>
 #include "app/command_line/process_command_line.h"
 #include "app/settings/settings_store.h"
 #include "app/settings/window_placement.h"
@@ -208,6 +210,7 @@ void TfrmMain::BuildLayout() {
   connect(TV, &TVideoPanel::DoubleClick, this, &TfrmMain::TVDblClick);
   connect(TV, &TVideoPanel::MouseMove, this, &TfrmMain::TVMouseMove);
 
+  BuildPopMenu();
   Timer.setInterval(kTimerMs);
   connect(&Timer, &QTimer::timeout, this, &TfrmMain::TimerTimer);
   resize(kInitialClientWidth, kInitialClientHeight);
@@ -220,8 +223,13 @@ void TfrmMain::ApplyTexts() {
     b->setToolTip(
         QString::fromStdString(UiText("TfrmMain." + b->objectName().toStdString() + ".Hint")));
   volume_gauge->setToolTip(QString::fromStdString(UiText("TfrmMain.volume_gauge.Hint")));
-  Playlist->ApplyTexts();
-  if (EForm) EForm->ApplyTexts();
+  for (QAction* item : PopMenu->findChildren<QAction*>()) {
+    if (!item->objectName().isEmpty())
+      item->setText(QString::fromStdString(
+          UiText("TfrmMain." + item->objectName().toStdString() + ".Caption")));
+    else if (item->property("tag").toInt() == 999 && !item->menu())
+      item->setText(QString::fromStdString(UiText("IDS_10")));
+  }
 }
 
 bool TfrmMain::eventFilter(QObject* watched, QEvent* event) {
@@ -245,8 +253,8 @@ void TfrmMain::FormCreate() {
   int language = 0;
   ReadSetting("Language", language, false);
   if (language != 0) {
-    SetActiveLanguage(language);
-    ApplyTexts();
+    SwitchLanguage(language);
+    FindMenuItemByTag(770 + language)->setChecked(true);
   }
   fWND = TV->NativeHandle();
   Player = std::make_unique<TDSPlayer>(fHandle, static_cast<HWND>(fWND), fDeps.filtersPath, fHandle,
@@ -260,6 +268,7 @@ void TfrmMain::FormCreate() {
   if (Player->NO_Direct3D) {
     hq_button->hide();
     video_settings_button->hide();
+    menuItem("N8")->setEnabled(false);
   }
   FOut = doNormal;
   std::vector<MonitorRect> monitors;
@@ -273,6 +282,7 @@ void TfrmMain::FormCreate() {
   move(origin.Left, origin.Top);
   ReadSettings();
   setAcceptDrops(true);
+  BuildTrackMenus();
   Timer.start();
   const std::u16string commandLine = fDeps.commandLine ? *fDeps.commandLine : ProcessCommandLine();
   if (ParseCommandLine(commandLine)) return;
@@ -298,7 +308,11 @@ void TfrmMain::ReadSettings() {
   ReadSetting("Fill", fill, false);
   int onTop = 0;
   ReadSetting("StayOnTop", onTop, false);
-  if (onTop > 0) setWindowFlag(Qt::WindowStaysOnTopHint, true);
+  FindMenuItemByTag(70 + fill)->setChecked(true);
+  if (onTop > 0) {
+    menuItem("mnOnTOP")->setChecked(true);
+    setWindowFlag(Qt::WindowStaysOnTopHint, true);
+  }
   // A stored mode the player does not know leaves its own.
   if (fill >= dmFIll && fill <= dm16x9forced) Player->SetFill(static_cast<TDisplayMode>(fill));
   int hq = 0;

@@ -21,8 +21,13 @@
 #include "app/window/display_out.h"
 #include "engine/ds_player.h"
 #include "platform/messages/message_layer.h"
+#include "ui/application/translatable.h"
 
+class QAction;
 class QLabel;
+class QMenu;
+class TfrFileInfo;
+class TfrmAbout;
 class TEForm;
 class TSkinButton;
 class TTrackBar;
@@ -45,7 +50,7 @@ struct TMainWindowDeps {
   std::function<void(bool created)> desktopSession;
 };
 
-class TfrmMain : public QMainWindow {
+class TfrmMain : public QMainWindow, public TTranslatable {
   Q_OBJECT
  public:
   static constexpr int kPanelHeight = 55;
@@ -84,6 +89,20 @@ class TfrmMain : public QMainWindow {
   TEForm* errorForm() const { return EForm; }
   void TogglePlaylist();
   void HandleKey(int qtKey, Qt::KeyboardModifiers modifiers);
+  void ApplyTexts() override;
+
+  // The popup menu of the video area and the seek bar.
+  QMenu* popMenu() const { return PopMenu; }
+  // The first item of the menu with that tag, depth first; a detached item
+  // (in no menu) when there is none.
+  QAction* FindMenuItemByTag(int tag);
+  QAction* menuItem(const char* name) const;
+  void BuildTrackMenus();
+  // Makes `language` active in every window and stores it.
+  void SetLanguage(int language);
+  // The open dialog's filter, built the first time in the language then.
+  const std::string& OpenFilter();
+  TfrFileInfo* fileInfoForm() const { return frFileInfo; }
 
  signals:
   // The application is to end (the window's close command, Escape, a
@@ -103,11 +122,12 @@ class TfrmMain : public QMainWindow {
  private:
   // Creation and destruction.
   void BuildLayout();
+  void BuildPopMenu();
+  QAction* AddItem(QMenu* menu, const char* name, int tag, void (TfrmMain::*handler)());
   TSkinButton* AddButton(QWidget* parent, const char* name, const char* image);
   void FormCreate();
   void ReadSettings();
   void WriteSettings();
-  void ApplyTexts();
   void CentreBottom();
 
   // Messages.
@@ -133,6 +153,19 @@ class TfrmMain : public QMainWindow {
   void TVDblClick();
   void TVMouseMove(int x, int y);
   void Quit();
+  // Menu commands.
+  void OpenAddressCommand();
+  void AddFilesCommand();
+  void SavePlaylistCommand();
+  void StayOnTopClick();
+  void ProportionsClick(int tag);
+  void Set100Click();
+  void FileInfoClick();
+  void AboutClick();
+  void HelpClick();
+  void SupportClick();
+  void TrackClick(QAction* item);
+  QStringList OpenDialogFiles();
   // The error window, modal, closing itself; `reason` is its tooltip.
   void ShowError(const QString& reason);
 
@@ -165,6 +198,11 @@ class TfrmMain : public QMainWindow {
   TSkinButton* tv_button = nullptr;
   TSkinButton* FullScr_button = nullptr;
   TEForm* EForm = nullptr;
+  TfrFileInfo* frFileInfo = nullptr;
+  TfrmAbout* frmAbout = nullptr;
+  QMenu* PopMenu = nullptr;
+  QAction* fOrphanItem = nullptr;
+  std::string fOpenFilter;
   QTimer Timer;
 
   // State.

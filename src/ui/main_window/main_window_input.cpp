@@ -4,7 +4,6 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFile>
-#include <QFileDialog>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMimeData>
@@ -238,15 +237,6 @@ void TfrmMain::play_buttonClick() {
     Player->PlayPause();
   else
     Playlist->Model().Next();
-}
-
-void TfrmMain::OpenFilesCommand() {
-  const QStringList files = QFileDialog::getOpenFileNames(
-      this, QString::fromStdString(UiText("TfrmMain.OpenDialog.Title")));
-  if (files.isEmpty()) return;
-  std::vector<std::string> names;
-  for (const QString& f : files) names.push_back(QFile::encodeName(f).toStdString());
-  Playlist->ParseList(names, true);
 }
 
 void TfrmMain::TogglePlaylist() {

@@ -1,5 +1,6 @@
 // The main window's side of the player: its notifications, opening a file,
 // fitting the window to the video, and the fullscreen switch.
+#include <QAction>
 #include <QEvent>
 #include <QFile>
 #include <QGuiApplication>
@@ -166,6 +167,8 @@ void TfrmMain::WMPlayerOpened() {
   }
   Player->Play();
   if (!Player->NOVIDEO) set100percent(Player->RealVideoSize.cx, Player->RealVideoSize.cy);
+  menuItem("mnFileInfo")->setEnabled(true);
+  BuildTrackMenus();
   SetHQ(fHQ);
   progress->SetMax(Player->Lengths);
   progress->SetPosition(Player->GetPosition());

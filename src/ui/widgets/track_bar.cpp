@@ -50,7 +50,10 @@ void TTrackBar::paintEvent(QPaintEvent*) {
 }
 
 void TTrackBar::mousePressEvent(QMouseEvent* event) {
-  if (event->button() != Qt::LeftButton) return;
+  if (event->button() != Qt::LeftButton) {
+    event->ignore();  // the right button opens the menu
+    return;
+  }
   fDragging = true;
   fDragX = event->position().toPoint().x();
   update();

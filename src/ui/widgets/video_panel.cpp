@@ -44,6 +44,8 @@ void TVideoPanel::resizeEvent(QResizeEvent*) {
 
 void TVideoPanel::mousePressEvent(QMouseEvent* event) {
   fClickPress = event->button() == Qt::LeftButton;
+  // Other buttons are left to the toolkit: the right one opens the menu.
+  if (!fClickPress) event->ignore();
 }
 
 void TVideoPanel::mouseReleaseEvent(QMouseEvent* event) {
