@@ -5,6 +5,9 @@
 #include <QTest>
 
 #include "app/command_line/argv_split.h"
+#include "directshow/filter_graph.h"
+#include "filters/audio_renderer/audio_renderer.h"
+#include "filters/audio_renderer/null_audio_device.h"
 #include "platform/text/utf.h"
 #include "video/offscreen_video_output.h"
 
@@ -24,6 +27,15 @@ void MainWindowTest::Create(std::u16string commandLine) {
   deps.filtersPath = std::string(LUMORA_FILTERS_DIR) + "/";
   deps.commandLine = std::move(commandLine);
   deps.tickCount = [this] { return tick; };
+  if (!wavPath.empty()) {
+    deps.player.createObject = [wav = wavPath](REFCLSID clsid, REFIID riid, void** ppv) -> HRESULT {
+      if (clsid != CLSID_DSoundRender) return CreateFrameworkObject(clsid, riid, ppv);
+      TAudioDeviceFactory factory = [wav]() -> std::unique_ptr<TAudioDevice> {
+        return std::make_unique<TWavAudioDevice>(wav);
+      };
+      return MakeCom<TAudioRenderer>(factory)->QueryInterface(riid, ppv);
+    };
+  }
   window = std::make_unique<TfrmMain>(std::move(deps));
   ASSERT_TRUE(window->Usable());
   window->show();

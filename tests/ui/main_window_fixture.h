@@ -36,6 +36,7 @@ class MainWindowTest : public ::testing::Test {
 
   ScopedRegistrySandbox sandbox;
   std::uint32_t tick = 1000;  // the window's tick count, moved by the tests
+  std::string wavPath;        // when set, the sound is written to this WAV file
   std::unique_ptr<TfrmMain> window;
 };
 
