@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QWindow>
 #include <filesystem>
 
 #include "app/settings/settings_store.h"
@@ -229,6 +230,8 @@ void TfrmMain::ToFullScreen() {
     Playlist->hide();
     FOut = doFullScreen;
     Player->SetFullScreen(true);
+    // The screen's size also where no window manager answers the request.
+    if (screen()) setGeometry(screen()->geometry());
     showFullScreen();
     FullScr_button->SetImage(QStringLiteral("minimize"));
     lastmousemove = fDeps.tickCount() + 3000;
