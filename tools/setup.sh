@@ -19,6 +19,8 @@ PACKAGES=(
   qt6-base-dev qt6-svg-dev libgl-dev libegl-dev libx11-dev libjpeg62-turbo-dev xvfb xauth
   # media information, update check (libmediainfo-dev pulls the gnutls flavour)
   libmediainfo-dev libcurl4-gnutls-dev
+  # second screens and TV outputs
+  libxrandr-dev
   # language tables
   iso-codes python3
 )

@@ -37,6 +37,8 @@ class MainWindowTest : public ::testing::Test {
   ScopedRegistrySandbox sandbox;
   std::uint32_t tick = 1000;  // the window's tick count, moved by the tests
   std::string wavPath;        // when set, the sound is written to this WAV file
+  // When set, the window's monitors (else the display's).
+  std::function<std::unique_ptr<IMonitorSystem>()> monitors;
   std::unique_ptr<TfrmMain> window;
 };
 

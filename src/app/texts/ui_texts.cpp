@@ -65,8 +65,6 @@ const std::vector<TUiText>& UiTextTable() {
       {"TfrmMain.volume_gauge.Hint", "Громкость", "Volume"},
       {"TfrmMain.AMP_button.Hint", "Усиление звука", "Sound booster"},
       {"TfrmMain.hq_button.Hint", "Улучшение изображения", "Picture booster"},
-      {"TfrmMain.tv_button.Hint", "Вывести на второй монитор или ТВ",
-       "Show on a second screen or TV"},
       {"TfrmMain.FullScr_button.Hint", "Во весь экран", "Fullscreen"},
       {"TfrmMain.progress.Hint", "Позиция", "Position"},
       {"TfrmMain.OpenDialog.Title", "Открыть", "Open"},

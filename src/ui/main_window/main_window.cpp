@@ -21,7 +21,9 @@
 #include "app/texts/ui_texts.h"
 #include "app/window/resume_rule.h"
 #include "engine/engine_config.h"
+#include "ui/display/component_monitors.h"
 #include "ui/forms/error_form.h"
+#include "ui/forms/fscreen.h"
 #include "ui/forms/playlist_frame.h"
 #include "ui/skin/skin.h"
 #include "ui/skin/skin_button.h"
@@ -79,10 +81,18 @@ TfrmMain::TfrmMain(TMainWindowDeps deps) : fDeps(std::move(deps)) {
   fHandle = CreateMessageWindow(
       [this](HWND h, UINT m, WPARAM w, LPARAM l) { return WindowProc(h, m, w, l); });
   BuildLayout();
+  FScreen = new TFScreen;
+  auto changed = [this] { fOutput->DisplayChanged(); };
+  auto arrivedOrRemoved = [this] { fOutput->RefreshTvButton(); };
+  MultiMon = fDeps.monitors ? fDeps.monitors(changed, arrivedOrRemoved)
+                            : MakeComponentMonitors(changed, arrivedOrRemoved);
+  fOutput = std::make_unique<TOutputSwitch>(*MultiMon, static_cast<IOutputView&>(*this));
   FormCreate();
 }
 
 TfrmMain::~TfrmMain() {
+  // An output this program attached for TV output goes with it.
+  fOutput->WindowDestroyed();
   Timer.stop();
   if (Player) {
     Player->CloseFile();
@@ -92,6 +102,7 @@ TfrmMain::~TfrmMain() {
   delete Playlist;
   Playlist = nullptr;
   Player.reset();
+  delete FScreen;
   DestroyMessageWindow(fHandle);
 }
 
@@ -180,10 +191,12 @@ void TfrmMain::BuildLayout() {
   auto* right = Row(Bottom, {hq_button, AMP_button, volume_button, volume_gauge}, 0);
   right->setObjectName(QStringLiteral("Bottom_right"));
   Bottom->installEventFilter(this);
+  client->installEventFilter(this);
+  // Native, so that it can float over the picture's native window.
+  panel->setAttribute(Qt::WA_NativeWindow);
 
-  // The second screen and the windows of the picture and the equalizer are
-  // not part of this window yet.
-  tv_button->setEnabled(false);
+  // The windows of the picture and the equalizer are not part of this
+  // window yet.
   equalizer_button->setEnabled(false);
   video_settings_button->setEnabled(false);
 
@@ -195,6 +208,7 @@ void TfrmMain::BuildLayout() {
   connect(load_button, &QToolButton::clicked, this, [this] { OpenFilesCommand(); });
   connect(playlist_button, &QToolButton::clicked, this, [this] { TogglePlaylist(); });
   connect(FullScr_button, &QToolButton::clicked, this, [this] { ToFullScreen(); });
+  connect(tv_button, &QToolButton::clicked, this, [this] { tv_buttonClick(); });
   connect(volume_button, &QToolButton::clicked, this, [this] { volume_buttonClick(); });
   connect(AMP_button, &QToolButton::clicked, this, [this] { SetAMP(fAMPs == 0 ? 1 : 0); });
   connect(hq_button, &QToolButton::clicked, this, [this] { SetHQ(fHQ == 0 ? 1 : 0); });
@@ -220,9 +234,11 @@ void TfrmMain::BuildLayout() {
 void TfrmMain::ApplyTexts() {
   if (fPlayedFile.empty()) setWindowTitle(QString::fromStdString(UiText("TfrmMain.Caption")));
   for (TSkinButton* b : findChildren<TSkinButton*>())
-    b->setToolTip(
-        QString::fromStdString(UiText("TfrmMain." + b->objectName().toStdString() + ".Hint")));
+    if (b != tv_button)
+      b->setToolTip(
+          QString::fromStdString(UiText("TfrmMain." + b->objectName().toStdString() + ".Hint")));
   volume_gauge->setToolTip(QString::fromStdString(UiText("TfrmMain.volume_gauge.Hint")));
+  ShowTvButton(fTvButtonOn);
   for (QAction* item : PopMenu->findChildren<QAction*>()) {
     if (!item->objectName().isEmpty())
       item->setText(QString::fromStdString(
@@ -234,6 +250,9 @@ void TfrmMain::ApplyTexts() {
 
 bool TfrmMain::eventFilter(QObject* watched, QEvent* event) {
   if (watched == Bottom && event->type() == QEvent::Resize) CentreBottom();
+  // The floating controls keep their place when the screen changes size.
+  if (watched == centralWidget() && event->type() == QEvent::Resize && Output() == doFullScreen)
+    PlaceFloatingPanel();
   return QMainWindow::eventFilter(watched, event);
 }
 
@@ -270,7 +289,6 @@ void TfrmMain::FormCreate() {
     video_settings_button->hide();
     menuItem("N8")->setEnabled(false);
   }
-  FOut = doNormal;
   std::vector<MonitorRect> monitors;
   for (QScreen* s : QGuiApplication::screens()) {
     const QRect g = s->geometry();
@@ -280,6 +298,7 @@ void TfrmMain::FormCreate() {
   const MonitorRect primary{pg.left(), pg.top(), pg.left() + pg.width(), pg.top() + pg.height()};
   const WindowOrigin origin = InitialMainWindowOrigin(monitors, primary, width(), height());
   move(origin.Left, origin.Top);
+  fOutput->RefreshTvButton();
   ReadSettings();
   setAcceptDrops(true);
   BuildTrackMenus();
@@ -311,7 +330,7 @@ void TfrmMain::ReadSettings() {
   FindMenuItemByTag(70 + fill)->setChecked(true);
   if (onTop > 0) {
     menuItem("mnOnTOP")->setChecked(true);
-    setWindowFlag(Qt::WindowStaysOnTopHint, true);
+    SetStayOnTop(true);
   }
   // A stored mode the player does not know leaves its own.
   if (fill >= dmFIll && fill <= dm16x9forced) Player->SetFill(static_cast<TDisplayMode>(fill));
@@ -324,7 +343,8 @@ void TfrmMain::WriteSettings() {
   WriteSetting("Fill", static_cast<int>(Player->Fill()), false);
   WriteSetting("HQ", fHQ, false);
   WriteSetting("AMP", fAMPs, true);
-  const QPoint origin = FOut == doNormal ? pos() : fOldSize.topLeft();
+  const QPoint origin =
+      Output() == doNormal ? pos() : QPoint(fOutput->OldSize().left, fOutput->OldSize().top);
   WriteSetting("LastX", origin.x(), false);
   WriteSetting("LastY", origin.y(), false);
   // A player without an audio renderer reports 0, which is no volume.

@@ -18,12 +18,14 @@
 #include <optional>
 #include <string>
 
+#include "app/display/output_switch.h"
 #include "app/window/display_out.h"
 #include "engine/ds_player.h"
 #include "platform/messages/message_layer.h"
 #include "ui/application/translatable.h"
 
 class QAction;
+class TFScreen;
 class QLabel;
 class QMenu;
 class TfrFileInfo;
@@ -48,9 +50,13 @@ struct TMainWindowDeps {
   std::function<std::uint32_t()> tickCount;
   // The desktop's faces (media keys, staying awake ...); default: none.
   std::function<void(bool created)> desktopSession;
+  // The monitors and display outputs; default: the X11 display's.
+  std::function<std::unique_ptr<IMonitorSystem>(std::function<void()> changed,
+                                                std::function<void()> arrivedOrRemoved)>
+      monitors;
 };
 
-class TfrmMain : public QMainWindow, public TTranslatable {
+class TfrmMain : public QMainWindow, public TTranslatable, private IOutputView {
   Q_OBJECT
  public:
   static constexpr int kPanelHeight = 55;
@@ -84,7 +90,10 @@ class TfrmMain : public QMainWindow, public TTranslatable {
   QWidget* controlPanel() const { return panel; }
   QString timePosText() const;
   QString timeAllText() const;
-  TDisplayOut Output() const { return FOut; }
+  TDisplayOut Output() const { return fOutput->Output(); }
+  // The TV button: the picture to another screen and back.
+  void tv_buttonClick();
+  TFScreen* fScreen() const { return FScreen; }
   const std::string& PlayedFile() const { return fPlayedFile; }
   TEForm* errorForm() const { return EForm; }
   void TogglePlaylist();
@@ -153,6 +162,31 @@ class TfrmMain : public QMainWindow, public TTranslatable {
   void TVDblClick();
   void TVMouseMove(int x, int y);
   void Quit();
+  void SetStayOnTop(bool onTop);
+  void PlaceFloatingPanel();
+
+  // The window's side of the output moves.
+  TScreenRect Bounds() override;
+  void SetBounds(const TScreenRect& r) override;
+  bool PlaylistVisible() override;
+  void SetPlaylistVisible(bool visible) override;
+  void EnterFullScreenFrame() override;
+  void LeaveFullScreenFrame() override;
+  void FloatPanel() override;
+  void DockPanel() override;
+  void SetPlayerFullScreen(bool fullScreen) override;
+  void ShowTvSurface(const TScreenRect& r) override;
+  void HideTvSurface() override;
+  void RenderToTvSurface() override;
+  void RenderToVideoPanel() override;
+  void SetControlBarOnly(bool only) override;
+  void ShowFullScreenButton(bool fullScreen) override;
+  void ShowTvButton(bool onTv) override;
+  void EnableTvButton(bool enabled) override;
+  void ResetVideoCursor() override;
+  void ProcessMessages() override;
+  void Wait(std::chrono::milliseconds ms) override;
+
   // Menu commands.
   void OpenAddressCommand();
   void AddFilesCommand();
@@ -208,16 +242,16 @@ class TfrmMain : public QMainWindow, public TTranslatable {
   // State.
   int fHQ = 0;
   int fAMPs = 0;
-  QRect fOldSize;
-  bool fOldPlaylistShow = false;
   int lastX = 0;
   int lastY = 0;
   std::uint32_t lastmousemove = 0;
-  std::string mon2x;
   quintptr fWND = 0;
   bool fDragScroll = false;
   bool fCursorHidden = false;
-  TDisplayOut FOut = doNormal;
+  std::unique_ptr<IMonitorSystem> MultiMon;
+  std::unique_ptr<TOutputSwitch> fOutput;
+  TFScreen* FScreen = nullptr;
+  bool fTvButtonOn = false;
   std::string fPlayedFile;
   bool fClosing = false;
 };

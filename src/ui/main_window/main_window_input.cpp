@@ -75,7 +75,7 @@ void TfrmMain::HandleKey(int qtKey, Qt::KeyboardModifiers modifiers) {
   ctx.hasPlayedFile = !fPlayedFile.empty();
   ctx.played = Player->State().Has(psPlayed);
   ctx.paused = Player->State().Has(psPaused);
-  ctx.fullScreen = FOut == doFullScreen;
+  ctx.fullScreen = Output() == doFullScreen;
   ctx.volume = Player->Volume();
   // Only the keys that look at the position ask the player for it.
   if (key == TMainKey::Right || key == TMainKey::Left || key == TMainKey::Down)
@@ -172,8 +172,9 @@ void TfrmMain::TVMouseMove(int x, int y) {
 
 void TfrmMain::TimerTimer() {
   if (!Player) return;
-  if (FOut == doFullScreen && static_cast<std::int32_t>(fDeps.tickCount() - lastmousemove) > 0 &&
-      !fCursorHidden && !fDragScroll) {
+  if (Output() == doFullScreen &&
+      static_cast<std::int32_t>(fDeps.tickCount() - lastmousemove) > 0 && !fCursorHidden &&
+      !fDragScroll) {
     TV->setCursor(Qt::BlankCursor);
     fCursorHidden = true;
     panel->hide();

@@ -248,9 +248,7 @@ void TfrmMain::OpenAddressCommand() {
 
 void TfrmMain::StayOnTopClick() {
   const bool onTop = menuItem("mnOnTOP")->isChecked();
-  const bool visible = isVisible();
-  setWindowFlag(Qt::WindowStaysOnTopHint, onTop);
-  if (visible) show();
+  SetStayOnTop(onTop);
   WriteSetting("StayOnTop", onTop ? 1 : 0, false);
 }
 

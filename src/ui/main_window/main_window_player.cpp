@@ -207,7 +207,7 @@ void TfrmMain::ShowError(const QString& reason) {
 }
 
 void TfrmMain::set100percent(int /*AFrameWidth*/, int AFrameHeight) {
-  if (FOut != doNormal || Playlist->isVisible() || isMaximized() || !Player) return;
+  if (Output() != doNormal || Playlist->isVisible() || isMaximized() || !Player) return;
   TFitInput in;
   in.frameHeight = AFrameHeight;
   in.aspectRatio = Player->GetAspectRatio();
@@ -220,45 +220,4 @@ void TfrmMain::set100percent(int /*AFrameWidth*/, int AFrameHeight) {
   if (r.videoWidth <= 0 || r.videoHeight <= 0) return;
   // Qt sizes the client area; the frame stays as the window manager draws it.
   resize(std::max(r.windowWidth, minimumWidth()), std::max(r.windowHeight, minimumHeight()));
-}
-
-void TfrmMain::ToFullScreen() {
-  if (!Player || FOut == doTV) return;
-  if (FOut == doNormal) {
-    fOldSize = geometry();
-    fOldPlaylistShow = Playlist->isVisible();
-    Playlist->hide();
-    FOut = doFullScreen;
-    Player->SetFullScreen(true);
-    // The screen's size also where no window manager answers the request.
-    if (screen()) setGeometry(screen()->geometry());
-    showFullScreen();
-    FullScr_button->SetImage(QStringLiteral("minimize"));
-    lastmousemove = fDeps.tickCount() + 3000;
-  } else {
-    FOut = doNormal;
-    Player->SetFullScreen(false);
-    showNormal();
-    setGeometry(fOldSize);
-    Playlist->setVisible(fOldPlaylistShow);
-    panel->show();
-    TV->unsetCursor();
-    fCursorHidden = false;
-    FullScr_button->SetImage(QStringLiteral("fullScrn"));
-  }
-}
-
-void TfrmMain::changeEvent(QEvent* event) {
-  QMainWindow::changeEvent(event);
-  // Maximising the window is taken as the wish to play fullscreen.
-  if (event->type() == QEvent::WindowStateChange && FOut == doNormal && isMaximized()) {
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-          if (FOut != doNormal || !isMaximized()) return;
-          showNormal();
-          ToFullScreen();
-        },
-        Qt::QueuedConnection);
-  }
 }
