@@ -94,16 +94,8 @@ QIcon Image(const QString& name) {
 
 QIcon ProgramIcon() {
   QIcon icon;
-  QSvgRenderer renderer(Drawing("lumora"));
-  for (int size : {16, 32, 48, 64, 128}) {
-    QPixmap pixmap(size, size);
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
-    painter.setRenderHint(QPainter::Antialiasing);
-    renderer.render(&painter);
-    painter.end();
-    icon.addPixmap(pixmap);
-  }
+  const QByteArray svg = Drawing("lumora");  // has colours of its own
+  for (int size : {16, 32, 48, 64, 128}) icon.addPixmap(Paint(svg, kText, size, 1.0));
   return icon;
 }
 
