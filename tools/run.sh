@@ -5,7 +5,8 @@
 # output (or nowhere when there is none), and the player's notifications and
 # a summary are printed as JSON lines. Without an argument it plays the demo
 # clip made at build time. Arguments are those of lumora-play
-# (`lumora-play --help`): options, then the file or address.
+# (`lumora-play --help`): options, then the file or address, or several names
+# (files, folders, M3U lists) to play through the playlist.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/setup.sh
