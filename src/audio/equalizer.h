@@ -10,7 +10,9 @@
 // per N-point transform, so no circular wrap-around occurs. The output is the
 // input filtered and delayed by N/8 samples (256 at the chain's N = 2048).
 // Samples are taken in native scale; float streams may leave it beyond
-// +-1.0, integer streams are rounded (ties to even) and clipped.
+// +-1.0, integer streams are rounded (ties to even) and clipped. Float input
+// beyond +-kMaxInput (96 dB above full scale) is limited to it before the
+// transform, so every finite input gives finite output.
 //
 // Spectra are recomputed lazily, by the next Process after a band, size or
 // separate-channel change. Nothing is allocated while processing.
@@ -34,6 +36,7 @@ class TDCEqualizer : public ComObject<IDCEqualizer>, public TDCEffect {
   static constexpr int kMaxChannels = 10;
   static constexpr int kBins = 8192;
   static constexpr int kMaxOverlap = TDCFFT::kMaxPoints / 4;
+  static constexpr float kMaxInput = 65536.0f;
 
   // path selects the transform implementation (tests and benchmarks).
   explicit TDCEqualizer(TDCFFT::Path path = TDCFFT::Path::kAuto);
@@ -77,6 +80,7 @@ class TDCEqualizer : public ComObject<IDCEqualizer>, public TDCEffect {
  private:
   struct State;
 
+  static float LimitInput(float v) noexcept;
   void ApplySize(TDCFFTSize size) noexcept;
   void ComputeSpectrum(int channel) noexcept;
   template <class Layout>

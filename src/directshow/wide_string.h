@@ -1,6 +1,7 @@
 #pragma once
 // UTF-8 <-> UTF-16 at the framework's interface boundaries (filter and pin
-// names, file names). Malformed input becomes U+FFFD.
+// names, file names), as platform/text/utf.h converts: lossless for every
+// byte string, so a file name that is not UTF-8 keeps its bytes.
 
 #include <string>
 #include <string_view>

@@ -10,7 +10,8 @@
 //
 // The player reports to the window it was created with (`Screen`) by posted
 // messages: WM_PLAYEROPENED (width, height), WM_PLAYERSTATE (a code of
-// player_types.h) and WM_PLAYERVOLUME (the new volume). The graph's events
+// player_types.h), WM_PLAYERVOLUME (the new volume) and WM_PLAYERERROR (the
+// HRESULT of a failure during playback; LastError says why in words). The graph's events
 // reach the player's own hidden message target as WM_GRAPHNOTIFY, handled by
 // Notify when the creating thread pumps its messages.
 //
@@ -90,7 +91,9 @@ class TDSPlayer {
 
   // Enables stream `strm` of the splitter (its group's stream switches).
   void SelectStream(int strm);
-  // Drains the graph's events; end of stream posts WM_PLAYERSTATE 0.
+  // Drains the graph's events; end of stream posts WM_PLAYERSTATE 0, the
+  // graph's error events (EC_ERRORABORT, EC_ERRORABORTEX,
+  // EC_STREAM_ERROR_STOPPED) post WM_PLAYERERROR once per file and seek.
   void Notify();
 
   TDisplayMode Fill() const { return fFill; }
@@ -158,6 +161,10 @@ class TDSPlayer {
   int StreamsCount = 0;
   std::array<TStreamInfo, kMaxStreams> Streams{};
   std::string ErrorMessage;
+  // The last failure during playback (empty and S_OK until one happens;
+  // cleared by OpenFile): a readable reason and its HRESULT.
+  std::string LastError;
+  HRESULT LastErrorCode = S_OK;
   bool FramedTime = false;
   TSize RealVideoSize{1920, 1080};
   int Lengths = 0;
@@ -175,6 +182,7 @@ class TDSPlayer {
   void ConnectStreams();
   void ReadDuration();
   void PostState(WPARAM code);
+  void ReportPlaybackError(HRESULT hr);
   void SetPictureConstant(int index, float value);
   HRESULT CreateObject(REFCLSID clsid, REFIID riid, void** ppv);
 
@@ -220,6 +228,7 @@ class TDSPlayer {
   std::string FFiltersPath;
   std::string FPlayedFile;
   HWND FWindowHandle = 0;
+  bool fErrorReported = false;  // WM_PLAYERERROR posted since the last open or seek
   int fSplitterLoads = 0;
   int fVideoLoads = 0;
 };

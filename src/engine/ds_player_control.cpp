@@ -4,6 +4,7 @@
 
 #include "audio/eq_bands.h"
 #include "engine/ds_player.h"
+#include "engine/playback_error.h"
 #include "platform/fpu_control.h"
 
 void TDSPlayer::Play() {
@@ -62,6 +63,8 @@ void TDSPlayer::SetPosition(int value) {
                                &stop, AM_SEEKING_NoPositioning);
     MaskFPUExceptions();
   }
+  // The streams start again from the new position: a new failure is news.
+  fErrorReported = false;
   PostState(kStatePositionSet);
 }
 
@@ -121,8 +124,20 @@ void TDSPlayer::Notify() {
     if (code == EC_COMPLETE) {
       fState = {psOpened};
       PostState(kStateEndOfStream);
+    } else if (code == EC_ERRORABORT || code == EC_ERRORABORTEX ||
+               code == EC_STREAM_ERROR_STOPPED) {
+      ReportPlaybackError(static_cast<HRESULT>(param1));
     }
   }
+}
+
+void TDSPlayer::ReportPlaybackError(HRESULT hr) {
+  if (fErrorReported) return;
+  fErrorReported = true;
+  LastErrorCode = SUCCEEDED(hr) ? E_FAIL : hr;
+  LastError = PlaybackErrorText(LastErrorCode);
+  PostMessage(FScreenHandle, WM_PLAYERERROR,
+              static_cast<WPARAM>(static_cast<std::uint32_t>(LastErrorCode)), 0);
 }
 
 void TDSPlayer::SetFill(TDisplayMode mode) {

@@ -33,6 +33,9 @@ ComPtr<IBaseFilter> LoadCached(const std::string& file, REFCLSID clsid, HMODULE&
 }  // namespace
 
 bool TDSPlayer::OpenFile(const std::string& SourceFile) {
+  LastError.clear();
+  LastErrorCode = S_OK;
+  fErrorReported = false;
   // 1. The renderer forgets the previous picture.
   if (D2R2) D2R2->Clear();
   // 2.

@@ -3,7 +3,7 @@
 #include "playlist/media_info_library.h"
 
 std::string FileInformationText(const std::string& path, const std::string& report) {
-  return "File:  " + path + "\n\n" + report;
+  return "File:  " + path + "\n\n\n" + report;
 }
 
 TFileInformation ReadFileInformation(TMediaInfoLibrary& lib, const std::string& library_path,

@@ -16,7 +16,7 @@ struct TFileInformation {
   std::string text;
 };
 
-// "File:  " (two blanks), the path, two line breaks, then the report.
+// "File:  " (two blanks), the path, then two empty lines, then the report.
 std::string FileInformationText(const std::string& path, const std::string& report);
 
 // Loads lib from library_path (see TMediaInfoLibrary::Load), opens file on a

@@ -132,13 +132,31 @@ std::vector<std::string> PlaylistEntries(std::string_view text) {
   return entries;
 }
 
-std::string EncodePlaylist(std::span<const std::string> paths, const std::string& charset) {
-  std::string utf8 = "#EXTM3U\r\n";
-  for (const std::string& p : paths) {
-    utf8 += p;
-    utf8 += "\r\n";
+std::vector<std::string> DecodePlaylistEntries(std::string_view bytes,
+                                               const std::string& legacy_charset) {
+  const bool marked = bytes.starts_with("\xEF\xBB\xBF") || bytes.starts_with("\xFF\xFE") ||
+                      bytes.starts_with("\xFE\xFF");
+  if (marked || text::IsValidUtf8(bytes))
+    return PlaylistEntries(DecodePlaylistText(bytes, legacy_charset));
+  // Line ends, "#" and ".m3u" are ASCII in every 8-bit and multi-byte
+  // charset a playlist may be in, so the raw lines split as the text would.
+  std::vector<std::string> entries = PlaylistEntries(bytes);
+  for (std::string& e : entries) {
+    if (text::IsValidUtf8(e)) continue;
+    struct stat st {};
+    if (::stat(e.c_str(), &st) == 0) continue;
+    e = text::ToUtf8(e, legacy_charset);
   }
-  return text::FromUtf8(utf8, charset);
+  return entries;
+}
+
+std::string EncodePlaylist(std::span<const std::string> paths, const std::string& charset) {
+  std::string out = text::FromUtf8("#EXTM3U\r\n", charset);
+  for (const std::string& p : paths) {
+    out += text::IsValidUtf8(p) ? text::FromUtf8(p, charset) : p;
+    out += text::FromUtf8("\r\n", charset);
+  }
+  return out;
 }
 
 std::error_code WriteFileAtomically(const std::string& path, std::string_view bytes) {

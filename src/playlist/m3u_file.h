@@ -35,8 +35,18 @@ std::string DecodePlaylistText(std::string_view bytes, const std::string& legacy
 // Every other line is returned verbatim, blanks included.
 std::vector<std::string> PlaylistEntries(std::string_view text);
 
+// The entries of a playlist file's bytes: PlaylistEntries of its text. In a
+// file without a byte-order mark that is not valid UTF-8 each line is looked
+// at by itself: a valid UTF-8 line is kept, a line whose bytes name an
+// existing file is kept as those bytes (file names are bytes; EncodePlaylist
+// writes a name that is not UTF-8 as it is), any other line is read in
+// legacy_charset.
+std::vector<std::string> DecodePlaylistEntries(std::string_view bytes,
+                                               const std::string& legacy_charset);
+
 // "#EXTM3U", then one path a line, every line ending in CR LF, in charset
-// without a byte-order mark (see lumora::text::FromUtf8).
+// without a byte-order mark (see lumora::text::FromUtf8). A path that is not
+// valid UTF-8 (a file name in another encoding) is written as its bytes.
 std::string EncodePlaylist(std::span<const std::string> paths, const std::string& charset);
 
 // Replaces (or creates) path with bytes atomically: the bytes go to a new file

@@ -184,7 +184,7 @@ std::error_code TPlaylistModel::ParsePlaylist(const std::string& str) {
   std::string bytes;
   if (std::error_code ec = lumora::m3u::ReadPlaylistFile(str, &bytes)) return ec;
   const std::vector<std::string> entries =
-      lumora::m3u::PlaylistEntries(lumora::m3u::DecodePlaylistText(bytes, options_.legacy_charset));
+      lumora::m3u::DecodePlaylistEntries(bytes, options_.legacy_charset);
   bytes.clear();
   struct Scope {
     TPlaylistModel& m;

@@ -128,7 +128,7 @@ std::string Utf16BytesToUtf8(std::string_view bytes, bool big_endian) {
     const auto b = static_cast<unsigned char>(bytes[2 * i + 1]);
     units[i] = static_cast<char16_t>(big_endian ? (a << 8) | b : (b << 8) | a);
   }
-  return Utf16ToUtf8(units);
+  return ValidUtf8(Utf16ToUtf8(units));
 }
 
 std::string LocaleCharset() {
@@ -190,7 +190,7 @@ std::string PlaylistWriteCharset() {
 std::string ToUtf8(std::string_view bytes, const std::string& charset) {
   std::string out;
   if (IsUtf8Charset(charset)) {
-    return ::WideToUtf8(::Utf8ToWide(bytes));  // ill-formed bytes become U+FFFD
+    return ::ValidUtf8(bytes);  // ill-formed bytes become U+FFFD
   }
   IconvHandle cd = OpenIconv("UTF-8", charset);
   if (!cd) {

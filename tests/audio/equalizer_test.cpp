@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <complex>
+#include <limits>
 #include <numbers>
 #include <string>
 #include <vector>
@@ -296,6 +297,31 @@ TEST(Equalizer, ChannelsBeyondTheTenthPassThrough) {
   EXPECT_NEAR(buf[(1000 + 256) * channels], in[1000 * channels], 1e-3);
   EXPECT_NEAR(buf[(1000 + 256) * channels + 9], in[1000 * channels + 9], 1e-3);
   EXPECT_GT(std::abs(buf[1000 * channels + 9] - in[1000 * channels + 9]), 0.1);
+}
+
+TEST(Equalizer, NoFiniteFloatInputGivesNonFiniteOutput) {
+  const float kMax = std::numeric_limits<float>::max();
+  const std::vector<std::vector<float>> spikes = {
+      {kMax}, {-kMax}, {1e30f}, {3e38f, -3e38f}, {kMax, kMax, kMax, kMax}, {1e6f}};
+  for (int band : {0, 127}) {  // unity and the strongest boost
+    for (const auto& spike : spikes) {
+      SCOPED_TRACE(testing::Message() << "band " << band << ", spike " << spike[0]);
+      const auto clean = Sine(3 * 1536, 1, 1000, 44100, 0.5);
+      auto eqClean = PlayerEqualizer();
+      SetBins(*eqClean, 0, 0, 1023, band);
+      auto expected = clean;
+      RunFloat(*eqClean, expected, 1);
+
+      auto eq = PlayerEqualizer();
+      SetBins(*eq, 0, 0, 1023, band);
+      auto buf = clean;
+      std::copy(spike.begin(), spike.end(), buf.begin() + 2000);  // in the second block
+      RunFloat(*eq, buf, 1);
+      for (float v : buf) ASSERT_TRUE(std::isfinite(v));
+      // The block before the spike is untouched by it.
+      for (int i = 0; i < 1536; ++i) ASSERT_EQ(buf[i], expected[i]) << i;
+    }
+  }
 }
 
 TEST(Equalizer, NonFiniteFloatSamplesReadAsSilence) {

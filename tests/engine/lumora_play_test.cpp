@@ -96,7 +96,15 @@ TEST(LumoraPlay, UsageErrorsAreReported) {
   };
   for (const Case c : {Case{"", "no file given"}, Case{"--volume x f", "--volume: not a number: x"},
                        Case{"--eq 12=3 f", "--eq: expected BAND=VALUE with a band 0 ... 9: 12=3"},
-                       Case{"--bogus f", "unknown option --bogus"}}) {
+                       Case{"--bogus f", "unknown option --bogus"},
+                       Case{"--volume 101 f", "--volume: the volume must be 1 ... 100"},
+                       Case{"--volume 0 f", "--volume: the volume must be 1 ... 100"},
+                       Case{"--volume -2147483648 f", "--volume: the volume must be 1 ... 100"},
+                       Case{"--volume 2147483648 f", "--volume: not a number: 2147483648"},
+                       Case{"--eq 3=201 f", "--eq: the value must be 0 ... 200: 3=201"},
+                       Case{"--eq 3=-1 f", "--eq: the value must be 0 ... 200: 3=-1"},
+                       Case{"--track -1 f", "--track: the stream number must not be negative"},
+                       Case{"--fill 4 f", "--fill: the mode must be 0 ... 3"}}) {
     const TRun run = RunPlayer(c.args);
     EXPECT_EQ(run.exitCode, 2) << c.args;
     ASSERT_EQ(run.lines.size(), 1u) << c.args;

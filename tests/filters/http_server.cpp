@@ -71,6 +71,7 @@ void TTestHttpServer::Serve(int fd) {
     while (!fStop && ::recv(fd, buf, sizeof buf, 0) > 0) {
     }
   } else if (request.find("\r\n\r\n") != std::string::npos) {
+    bool cutShort = false;
     std::istringstream in(request);
     std::string method, path;
     in >> method >> path;
@@ -91,7 +92,7 @@ void TTestHttpServer::Serve(int fd) {
       std::size_t from = 0, to = body.size() ? body.size() - 1 : 0;
       bool ranged = false;
       const auto r = request.find("Range: bytes=");
-      if (r != std::string::npos) {
+      if (r != std::string::npos && !fFailure.ignoreRange) {
         unsigned long long a = 0, b = 0;
         const int got = std::sscanf(request.c_str() + r + 13, "%llu-%llu", &a, &b);
         if (got >= 1 && a < body.size()) {
@@ -102,12 +103,16 @@ void TTestHttpServer::Serve(int fd) {
       }
       const std::string part = body.substr(from, to + 1 - from);
       head << (ranged ? "HTTP/1.1 206 Partial Content\r\n" : "HTTP/1.1 200 OK\r\n")
-           << "Content-Type: application/octet-stream\r\nAccept-Ranges: bytes\r\n"
+           << "Content-Type: application/octet-stream\r\n"
+           << (fFailure.ignoreRange ? "" : "Accept-Ranges: bytes\r\n")
            << "Content-Length: " << part.size() << "\r\n";
       if (ranged)
         head << "Content-Range: bytes " << from << "-" << to << "/" << body.size() << "\r\n";
       head << "Connection: close\r\n\r\n";
-      body = method == "HEAD" ? std::string() : part;
+      // Bytes of the file from the cut on are never sent.
+      const auto cut = static_cast<std::size_t>(fFailure.cutAt * static_cast<double>(body.size()));
+      cutShort = method != "HEAD" && from + part.size() > cut;
+      body = method == "HEAD" ? std::string() : part.substr(0, cut > from ? cut - from : 0);
     }
     const std::string out = head.str() + body;
     std::size_t sent = 0;
@@ -115,6 +120,11 @@ void TTestHttpServer::Serve(int fd) {
       const ssize_t n = ::send(fd, out.data() + sent, out.size() - sent, MSG_NOSIGNAL);
       if (n <= 0) break;
       sent += static_cast<std::size_t>(n);
+    }
+    if (cutShort && fFailure.stall) {
+      // Silence on an open connection until the client gives up.
+      while (!fStop && ::recv(fd, buf, sizeof buf, 0) > 0) {
+      }
     }
   }
   std::lock_guard lock(fLock);

@@ -1,7 +1,11 @@
 #pragma once
 // A small HTTP/1.1 file server on the loopback interface for the network
 // tests: GET with byte ranges (206), HEAD; or, in the "silent" mode, a
-// server that accepts connections and never answers.
+// server that accepts connections and never answers. SetFailure makes it
+// fail the way real servers do: ignore Range requests (always 200 and the
+// whole file), and stop sending at a given share of each file, announcing
+// the full length, then either drop the connection or hold it open in
+// silence (a stall).
 
 #include <atomic>
 #include <mutex>
@@ -10,6 +14,12 @@
 #include <vector>
 
 namespace fxt {
+
+struct TServeFailure {
+  bool ignoreRange = false;
+  double cutAt = 1.0;  // share of the file after which nothing is sent
+  bool stall = false;  // after the cut: hold the connection (else drop it)
+};
 
 class TTestHttpServer {
  public:
@@ -21,6 +31,8 @@ class TTestHttpServer {
   int Port() const { return fPort; }
   std::string Url(const std::string& name) const;
   int Requests() const { return fRequests.load(); }
+  // Before the first request.
+  void SetFailure(const TServeFailure& failure) { fFailure = failure; }
 
  private:
   void AcceptLoop();
@@ -28,6 +40,7 @@ class TTestHttpServer {
 
   const std::string fRoot;
   const bool fSilent;
+  TServeFailure fFailure;
   int fListen = -1;
   int fPort = 0;
   std::atomic<bool> fStop{false};

@@ -5,6 +5,8 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <utility>
+#include <vector>
 
 #include "directshow/dshow.h"
 #include "fixtures.h"
@@ -37,6 +39,81 @@ TEST(Network, HttpFilePlaysAndSeeks) {
   EXPECT_EQ(p.videoSink->Count(), 26u);
 }
 
+namespace {
+
+struct TGraphEnd {
+  bool completed = false;
+  std::vector<std::pair<LONG, LONG_PTR>> errors;  // error events, with param1
+};
+
+// Runs the graph and takes its events until the end of stream (or until
+// none comes for timeoutMs).
+TGraphEnd RunAndCollect(IFilterGraph2* graph, int timeoutMs = 30000) {
+  TGraphEnd end;
+  auto control = ComPtr<IFilterGraph2>(graph).As<IMediaControl>();
+  auto events = ComPtr<IFilterGraph2>(graph).As<IMediaEvent>();
+  if (!control || !events || FAILED(control->Run())) return end;
+  LONG code = 0;
+  LONG_PTR p1 = 0, p2 = 0;
+  while (SUCCEEDED(events->GetEvent(&code, &p1, &p2, timeoutMs))) {
+    events->FreeEventParams(code, p1, p2);
+    if (code == EC_ERRORABORT) end.errors.emplace_back(code, p1);
+    if (code == EC_COMPLETE) {
+      end.completed = true;
+      break;
+    }
+  }
+  return end;
+}
+
+}  // namespace
+
+TEST(Network, AStreamThatFailsMidFilePlaysWhatArrivedThenReportsIt) {
+  const struct {
+    const char* what;
+    TServeFailure failure;
+    HRESULT expected;
+  } cases[] = {
+      {"dropped", {false, 0.5, false}, VFW_E_FILE_TOO_SHORT},
+      {"stalled", {false, 0.5, true}, VFW_E_TIMEOUT},
+      {"dropped, no ranges", {true, 0.5, false}, VFW_E_FILE_TOO_SHORT},
+      {"stalled, no ranges", {true, 0.5, true}, VFW_E_TIMEOUT},
+  };
+  setenv("LUMORA_NETWORK_TIMEOUT_MS", "1000", 1);
+  const std::string file = Fixture("mkv");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TTestHttpServer server(FixtureDir());
+    server.SetFailure(c.failure);
+    TPlayback p;
+    ASSERT_TRUE(p.Open(server.Url(file.substr(file.rfind('/') + 1))));
+    const TGraphEnd end = RunAndCollect(p.graph.get());
+    EXPECT_TRUE(end.completed);
+    // Frames of the first half arrived and were shown; not the whole file.
+    EXPECT_GT(p.videoSink->Count(), 10u);
+    EXPECT_LT(p.videoSink->Count(), 50u);
+    EXPECT_GT(p.audioSink->Count(), 0u);
+    ASSERT_EQ(end.errors.size(), 1u);
+    EXPECT_EQ(static_cast<HRESULT>(end.errors[0].second), c.expected);
+  }
+  unsetenv("LUMORA_NETWORK_TIMEOUT_MS");
+}
+
+TEST(Network, AWholeFileEndsWithoutAnError) {
+  const std::string file = Fixture("mkv");
+  for (bool ignoreRange : {false, true}) {
+    SCOPED_TRACE(ignoreRange ? "no ranges" : "ranges");
+    TTestHttpServer server(FixtureDir());
+    server.SetFailure({ignoreRange, 1.0, false});
+    TPlayback p;
+    ASSERT_TRUE(p.Open(server.Url(file.substr(file.rfind('/') + 1))));
+    const TGraphEnd end = RunAndCollect(p.graph.get());
+    EXPECT_TRUE(end.completed);
+    EXPECT_TRUE(end.errors.empty());
+    EXPECT_EQ(p.videoSink->Count(), 50u);
+  }
+}
+
 TEST(Network, AnAddressThatNeverAnswersFailsWithinTheTimeOut) {
   setenv("LUMORA_NETWORK_TIMEOUT_MS", "1500", 1);
   TTestHttpServer silent(FixtureDir(), true);
@@ -50,6 +127,34 @@ TEST(Network, AnAddressThatNeverAnswersFailsWithinTheTimeOut) {
   EXPECT_GE(took, std::chrono::milliseconds(1400));
   EXPECT_LT(took, std::chrono::seconds(6));
   EXPECT_GE(silent.Requests(), 1);
+}
+
+TEST(Network, TimeOutSettingIsReadWithinSaneLimits) {
+  using std::chrono::milliseconds;
+  const struct {
+    const char* value;
+    milliseconds expected;
+  } cases[] = {
+      {"1500", milliseconds(1500)},
+      {"0", TLAVSplitter::kDefaultNetworkTimeout},
+      {"-20", TLAVSplitter::kDefaultNetworkTimeout},
+      {"ten", TLAVSplitter::kDefaultNetworkTimeout},
+      {"15s", TLAVSplitter::kDefaultNetworkTimeout},
+      {"", TLAVSplitter::kDefaultNetworkTimeout},
+      {"3600000", TLAVSplitter::kMaxNetworkTimeout},
+      {"9300000000000", TLAVSplitter::kMaxNetworkTimeout},
+      {"9223372036854775807", TLAVSplitter::kMaxNetworkTimeout},
+      {"99999999999999999999999999", TLAVSplitter::kMaxNetworkTimeout},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.value);
+    setenv("LUMORA_NETWORK_TIMEOUT_MS", c.value, 1);
+    EXPECT_EQ(TLAVSplitter::NetworkTimeout(), c.expected);
+    // Whatever the setting, a local file still opens.
+    auto splitter = MakeCom<TLAVSplitter>();
+    EXPECT_EQ(splitter->Load(ds::ToUtf16(Fixture("mp3")).c_str(), nullptr), S_OK);
+  }
+  unsetenv("LUMORA_NETWORK_TIMEOUT_MS");
 }
 
 TEST(Network, MissingRemoteFileFails) {

@@ -107,6 +107,31 @@ std::vector<std::string> SetAsideFiles(const std::string& dir) {
   return found;
 }
 
+// Runs SQL on a database file with a connection of its own.
+void RunSql(const std::string& file, const std::string& sql) {
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+  char* error = nullptr;
+  const int rc = sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &error);
+  const std::string text = error ? error : "";
+  sqlite3_free(error);
+  sqlite3_close(db);
+  ASSERT_EQ(rc, SQLITE_OK) << text;
+}
+
+std::int64_t SqlNumber(const std::string& file, const std::string& sql) {
+  sqlite3* db = nullptr;
+  std::int64_t n = -1;
+  if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr);
+    if (sqlite3_step(st) == SQLITE_ROW) n = sqlite3_column_int64(st, 0);
+    sqlite3_finalize(st);
+  }
+  sqlite3_close(db);
+  return n;
+}
+
 class RegistryDatabaseTest : public ::testing::Test {
  protected:
   ScopedRegistrySandbox sandbox_;
@@ -194,19 +219,11 @@ TEST_F(RegistryDatabaseTest, DamagedFileIsSetAsideAndAFreshOneStarted) {
     for (std::size_t i = 4096; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i * 7);
     WriteFile(file, bytes);
   };
-  auto foreignDatabase = [](const std::string& file) {
-    sqlite3* db = nullptr;
-    sqlite3_open(file.c_str(), &db);
-    sqlite3_exec(db, "CREATE TABLE notes(x); INSERT INTO notes VALUES(1);", nullptr, nullptr,
-                 nullptr);
-    sqlite3_close(db);
-  };
   auto notADatabase = [](const std::string& file) {
     WriteFile(file, std::string("this is not a database\n") + std::string(5000, 'x'));
   };
   const std::vector<std::pair<const char*, std::function<void(const std::string&)>>> cases = {
       {"not a database", notADatabase},
-      {"foreign tables", foreignDatabase},
       {"corrupt pages", corruptPages},
   };
   for (const auto& [what, damage] : cases) {
@@ -228,6 +245,152 @@ TEST_F(RegistryDatabaseTest, DamagedFileIsSetAsideAndAFreshOneStarted) {
     EXPECT_EQ(ReadDword(HKEY_CURRENT_USER, "New", "v"), 2u);
     EXPECT_EQ(IntegrityCheck(sandbox.UserDb()), "ok");
   }
+}
+
+TEST_F(RegistryDatabaseTest, StoreOfALaterVersionIsUsedAndItsLayoutKept) {
+  ASSERT_EQ(WriteDword(HKEY_CURRENT_USER, "Software\\Classes\\Lumora.Audio", "Volume", 60),
+            RegStatus::Ok);
+  RegistryStore::Instance().CloseConnections();
+  // What a later version might add: an index, a table, a column with a
+  // default, a higher schema version.
+  RunSql(sandbox_.UserDb(),
+         "CREATE INDEX vals_by_type ON vals(type);"
+         "CREATE TABLE history(at INTEGER, what TEXT); INSERT INTO history VALUES(1, 'x');"
+         "ALTER TABLE vals ADD COLUMN changed INTEGER NOT NULL DEFAULT 0;"
+         "PRAGMA user_version = 7;");
+  const std::int64_t tables = SqlNumber(sandbox_.UserDb(), "SELECT count(*) FROM sqlite_schema");
+
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(ReadDword(HKEY_CURRENT_USER, "Software\\Classes\\Lumora.Audio", "Volume"), 60u);
+  EXPECT_EQ(WriteDword(HKEY_CURRENT_USER, "Software\\Classes\\Lumora.Audio", "Volume", 80),
+            RegStatus::Ok);
+  EXPECT_EQ(WriteDword(HKEY_CURRENT_USER, "Software\\Classes\\Lumora.Video", "Fill", 2),
+            RegStatus::Ok);
+  EXPECT_EQ(ReadDword(HKEY_CURRENT_USER, "Software\\Classes\\Lumora.Audio", "Volume"), 80u);
+  EXPECT_EQ(ReadDword(HKEY_CURRENT_USER, "Software\\Classes\\Lumora.Video", "Fill"), 2u);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  RegistryStore::Instance().CloseConnections();
+
+  EXPECT_TRUE(SetAsideFiles(sandbox_.Dir()).empty());
+  EXPECT_EQ(SqlNumber(sandbox_.UserDb(), "PRAGMA user_version"), 7);
+  EXPECT_EQ(SqlNumber(sandbox_.UserDb(), "SELECT count(*) FROM sqlite_schema"), tables);
+  EXPECT_EQ(SqlNumber(sandbox_.UserDb(), "SELECT count(*) FROM history"), 1);
+  EXPECT_EQ(IntegrityCheck(sandbox_.UserDb()), "ok");
+}
+
+TEST_F(RegistryDatabaseTest, SoundFileWithoutOurTablesIsLeftAlone) {
+  const std::vector<std::pair<const char*, const char*>> cases = {
+      {"another program's tables", "CREATE TABLE notes(x); INSERT INTO notes VALUES(1);"},
+      {"our mark, a layout this version cannot use",
+       "PRAGMA application_id = 1280135751; PRAGMA user_version = 9;"
+       "CREATE TABLE settings(k TEXT PRIMARY KEY, v);"},
+      {"another program's mark over our tables",
+       "PRAGMA application_id = 42; CREATE TABLE keys(fold TEXT PRIMARY KEY, parent, path);"
+       "CREATE TABLE vals(keyfold, fold, name, type, data, PRIMARY KEY(keyfold, fold));"},
+  };
+  for (const auto& [what, sql] : cases) {
+    SCOPED_TRACE(what);
+    ScopedRegistrySandbox sandbox;
+    RunSql(sandbox.UserDb(), sql);
+    const std::string before = ReadFile(sandbox.UserDb());
+
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(ReadDword(HKEY_CURRENT_USER, "K", "v"), std::nullopt);
+    EXPECT_EQ(WriteDword(HKEY_CURRENT_USER, "K", "v", 1), RegStatus::AccessDenied);
+    EXPECT_EQ(ReadDword(HKEY_CURRENT_USER, "K", "v"), std::nullopt);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+    EXPECT_NE(err.find("left as it is"), std::string::npos) << err;
+    RegistryStore::Instance().CloseConnections();
+    EXPECT_EQ(ReadFile(sandbox.UserDb()), before);
+    EXPECT_TRUE(SetAsideFiles(sandbox.Dir()).empty());
+  }
+}
+
+TEST_F(RegistryDatabaseTest, DamagedFileGivesUpOnlyTheDamagedRows) {
+  constexpr int kValues = 3000;
+  ASSERT_EQ(WriteDword(HKEY_CURRENT_USER, "Software\\Classes\\Lumora.Audio", "Volume", 55),
+            RegStatus::Ok);
+  {
+    RegKey key;
+    ASSERT_EQ(key.Create(HKEY_CURRENT_USER, "Software\\Classes\\Lumora.Video\\Breaks"),
+              RegStatus::Ok);
+  }
+  RegistryStore::Instance().CloseConnections();
+  // Many resume points, in one transaction of their own.
+  std::string sql = "BEGIN;";
+  for (int i = 0; i < kValues; ++i) {
+    const std::string name = "/media/film" + std::to_string(i) + ".mkv";
+    sql +=
+        "INSERT INTO vals(keyfold, fold, name, type, data) VALUES("
+        "'software\\classes\\lumora.video\\breaks', '" +
+        name + "', '" + name + "', 1, 'marker-" + std::to_string(i) + "-end');";
+  }
+  RunSql(sandbox_.UserDb(), sql + "COMMIT;");
+  RegistryStore::Instance().CloseConnections();
+  // One table page in the middle of the values is overwritten with junk.
+  std::string bytes = ReadFile(sandbox_.UserDb());
+  const std::size_t at = bytes.find("marker-1500-end");
+  ASSERT_NE(at, std::string::npos);
+  const std::size_t page = at / 4096 * 4096;
+  for (std::size_t i = page; i < page + 4096 && i < bytes.size(); ++i)
+    bytes[i] = static_cast<char>(i * 13 + 5);
+  WriteFile(sandbox_.UserDb(), bytes);
+
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(ReadDword(HKEY_CURRENT_USER, "Software\\Classes\\Lumora.Audio", "Volume"), 55u);
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+  EXPECT_NE(err.find("was damaged; moved it to"), std::string::npos) << err;
+  EXPECT_NE(err.find("values still readable"), std::string::npos) << err;
+  ASSERT_EQ(SetAsideFiles(sandbox_.Dir()).size(), 1u);
+
+  RegKey key;
+  ASSERT_EQ(key.Open(HKEY_CURRENT_USER, "Software\\Classes\\Lumora.Video\\Breaks"), RegStatus::Ok);
+  std::vector<RegNamedValue> values;
+  ASSERT_EQ(key.ListValues(values), RegStatus::Ok);
+  EXPECT_GT(values.size(), kValues * 9 / 10);  // only the rows of the junk page are gone
+  EXPECT_LT(values.size(), std::size_t{kValues});
+  for (const RegNamedValue& v : values) {  // what came back is exactly what was written
+    const std::string n = v.Name.substr(11, v.Name.size() - 15);
+    EXPECT_EQ(v.Value.Text, "marker-" + n + "-end") << v.Name;
+  }
+  EXPECT_EQ(IntegrityCheck(sandbox_.UserDb()), "ok");
+}
+
+TEST_F(RegistryDatabaseTest, LargeDeletionGivesTheSpaceBack) {
+  {
+    RegKey key;
+    ASSERT_EQ(key.Create(HKEY_CURRENT_USER, "Big"), RegStatus::Ok);
+    for (int i = 0; i < 40; ++i) {
+      RegKey sub;
+      ASSERT_EQ(sub.Create(key, "k" + std::to_string(i)), RegStatus::Ok);
+      ASSERT_EQ(sub.WriteString("text", std::string(30000, 'a' + i % 26)), RegStatus::Ok);
+    }
+  }
+  ASSERT_EQ(WriteDword(HKEY_CURRENT_USER, "Small", "v", 1), RegStatus::Ok);
+  const auto full = fs::file_size(sandbox_.UserDb());
+  EXPECT_GT(full, 1000000u);
+  ASSERT_EQ(RegistryStore::Instance().DeleteTree(HKEY_CURRENT_USER, "Big"), RegStatus::Ok);
+  EXPECT_LT(fs::file_size(sandbox_.UserDb()), full / 10);
+  EXPECT_EQ(ReadDword(HKEY_CURRENT_USER, "Small", "v"), 1u);
+  EXPECT_EQ(IntegrityCheck(sandbox_.UserDb()), "ok");
+}
+
+TEST_F(RegistryDatabaseTest, KeysNestAtMost512Levels) {
+  std::string path;
+  for (std::size_t i = 0; i < kMaxKeyDepth; ++i) path += (i ? "\\n" : "n") + std::to_string(i);
+  RegKey key;
+  ASSERT_EQ(key.Create(HKEY_CURRENT_USER, path), RegStatus::Ok);
+  EXPECT_EQ(key.WriteDword("deepest", 1), RegStatus::Ok);
+  RegKey deeper;
+  EXPECT_EQ(deeper.Create(key, "one-more"), RegStatus::TooDeep);
+  EXPECT_EQ(deeper.Create(HKEY_CURRENT_USER, path + "\\a\\b"), RegStatus::TooDeep);
+  // Below HKEY_CLASSES_ROOT the stored path counts, "Software\Classes" included.
+  std::string classes;
+  for (std::size_t i = 0; i + 2 < kMaxKeyDepth; ++i) classes += "c\\";
+  EXPECT_EQ(deeper.Create(HKEY_CLASSES_ROOT, classes + "last"), RegStatus::TooDeep);
+  EXPECT_NE(RegStatusText(RegStatus::TooDeep).find("512"), std::string_view::npos);
 }
 
 TEST_F(RegistryDatabaseTest, EmptyFileIsAFreshDatabase) {

@@ -2,6 +2,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <spawn.h>
+#include <sqlite3.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -32,10 +33,16 @@ std::string Slurp(int fd) {
   return s;
 }
 
-// Runs lumora-reg with args, stdin from /dev/null (not a terminal).
-ToolResult Reg(const std::vector<std::string>& args) {
+// Runs lumora-reg with args, stdin from /dev/null (not a terminal); with a
+// stack limit in KiB when one is given.
+ToolResult Reg(const std::vector<std::string>& args, int stackKiB = 0) {
   std::string tool = std::string(LUMORA_BIN_DIR) + "/lumora-reg";
-  std::vector<char*> argv{tool.data()};
+  std::string shell = "/bin/sh",
+              script = "ulimit -s " + std::to_string(stackKiB) + " && exec \"$0\" \"$@\"";
+  std::string dashC = "-c";
+  std::vector<char*> argv;
+  if (stackKiB > 0) argv = {shell.data(), dashC.data(), script.data()};
+  argv.push_back(tool.data());
   std::vector<std::string> copy = args;
   for (std::string& a : copy) argv.push_back(a.data());
   argv.push_back(nullptr);
@@ -50,7 +57,7 @@ ToolResult Reg(const std::vector<std::string>& args) {
   posix_spawn_file_actions_adddup2(&actions, fileno(err), 2);
   ToolResult r;
   pid_t pid = 0;
-  if (posix_spawn(&pid, tool.c_str(), &actions, nullptr, argv.data(), environ) == 0) {
+  if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0) {
     int status = 0;
     waitpid(pid, &status, 0);
     r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -222,6 +229,50 @@ TEST_F(RegistryToolTest, ErrorsExitWithOneAndChangeNothing) {
   EXPECT_TRUE(Contains(q.out, "0x50 (80)")) << q.out;
   EXPECT_EQ(Reg({"/?"}).code, 0);
   EXPECT_TRUE(Contains(Reg({"query", "/?"}).out, "Usage"));
+}
+
+TEST_F(RegistryToolTest, KeysDeeperThan512LevelsAreRefused) {
+  std::string path = "HKCU\\Deep";
+  for (int i = 1; i < 512; ++i) path += "\\k";
+  EXPECT_EQ(Reg({"add", path, "/v", "x", "/d", "1"}).code, 0);
+  ToolResult r = Reg({"add", path + "\\k", "/f"});
+  EXPECT_EQ(r.code, 1);
+  EXPECT_TRUE(Contains(r.err, "ERROR: The key would be nested too deeply")) << r.err;
+  EXPECT_TRUE(Contains(r.err, "512 levels")) << r.err;
+}
+
+TEST_F(RegistryToolTest, ExportOfAVeryDeepKeyNeedsLittleStack) {
+  // A chain of keys deeper than this version allows, as a store written
+  // without the limit holds it, put into the file directly.
+  constexpr int kDepth = 2000;
+  ASSERT_EQ(Reg({"add", "HKCU\\a", "/v", "top", "/d", "1"}).code, 0);
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(sandbox_.UserDb().c_str(), &db), SQLITE_OK);
+  sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+  sqlite3_stmt* ins = nullptr;
+  sqlite3_prepare_v2(db, "INSERT INTO keys(fold, parent, path) VALUES(?1, ?2, ?1)", -1, &ins,
+                     nullptr);
+  std::string parent = "a";
+  for (int depth = 2; depth <= kDepth; ++depth) {
+    std::string path = parent + "\\a";
+    sqlite3_bind_text(ins, 1, path.c_str(), -1, SQLITE_TRANSIENT);
+    sqlite3_bind_text(ins, 2, parent.c_str(), -1, SQLITE_TRANSIENT);
+    ASSERT_EQ(sqlite3_step(ins), SQLITE_DONE);
+    sqlite3_reset(ins);
+    parent = std::move(path);
+  }
+  sqlite3_finalize(ins);
+  ASSERT_EQ(sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr), SQLITE_OK);
+  sqlite3_close(db);
+
+  ToolResult r = Reg({"export", "HKCU\\a"}, /*stackKiB=*/256);
+  EXPECT_EQ(r.code, 0) << r.err;
+  std::size_t sections = 0;
+  for (std::size_t at = 0; (at = r.out.find("\n[HKEY_CURRENT_USER\\a", at)) != std::string::npos;
+       ++at)
+    ++sections;
+  EXPECT_EQ(sections + 1, std::size_t{kDepth});  // the first section starts the text
+  EXPECT_TRUE(Contains(r.out, "[HKEY_CURRENT_USER\\a]\n\"top\"=\"1\"\n")) << r.out.substr(0, 200);
 }
 
 TEST_F(RegistryToolTest, MachineKeysNeedAWritableMachineFile) {

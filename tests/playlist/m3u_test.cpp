@@ -158,6 +158,30 @@ TEST(M3uRoundTrip, SavedPlaylistReadsBack) {
   EXPECT_EQ(m3u::PlaylistEntries(m3u::DecodePlaylistText(bytes, "CP1252")), paths);
 }
 
+// File names that are not UTF-8 (Latin-1, CP1251) are written as their
+// bytes and read back as those bytes while the files exist, whatever the
+// charset; a legacy line naming no file is read in the legacy charset.
+TEST(M3uRoundTrip, FileNamesInOtherEncodingsKeepTheirBytes) {
+  TempDir dir;
+  const std::string latin1 = dir.File("caf\xE9 cr\xE8me.mp3", "x");
+  const std::string cp1251 = dir.File(kMuzykaCp1251 + ".mkv", "x");
+  const std::string utf8 = dir.File(kMuzyka + ".ogg", "x");
+  const std::vector<std::string> paths = {latin1, cp1251, utf8, "/gone/" + kMuzyka + ".mp3"};
+  for (const char* charset : {"UTF-8", "CP1251", "KOI8-R"}) {
+    SCOPED_TRACE(charset);
+    const std::string file = dir.Path() + "names.m3u";
+    ASSERT_FALSE(m3u::WriteFileAtomically(file, m3u::EncodePlaylist(paths, charset)));
+    std::string bytes;
+    ASSERT_FALSE(m3u::ReadPlaylistFile(file, &bytes));
+    EXPECT_NE(bytes.find(latin1), std::string::npos);
+    EXPECT_EQ(m3u::DecodePlaylistEntries(bytes, charset), paths);
+  }
+  // Written by another program in CP1251: lines naming no file are decoded.
+  const std::string legacy = "#EXTM3U\r\n/old/" + kMuzykaCp1251 + ".mp3\r\n" + cp1251 + "\r\n";
+  EXPECT_EQ(m3u::DecodePlaylistEntries(legacy, "CP1251"),
+            (std::vector<std::string>{"/old/" + kMuzyka + ".mp3", cp1251}));
+}
+
 TEST(M3uRead, RefusesWhatIsNoPlaylistFile) {
   TempDir dir;
   std::string bytes;

@@ -145,11 +145,11 @@ TEST_F(MediaFixtures, AMissingLibraryDisablesEverythingQuietly) {
 
 TEST_F(MediaFixtures, FileInformationText) {
   EXPECT_EQ(FileInformationText("/m/a.mp3", "General\nFormat : MPEG Audio\n"),
-            "File:  /m/a.mp3\n\nGeneral\nFormat : MPEG Audio\n");
+            "File:  /m/a.mp3\n\n\nGeneral\nFormat : MPEG Audio\n");
   TMediaInfoLibrary lib;
   const TFileInformation info = ReadFileInformation(lib, "", mp4_);
   ASSERT_EQ(info.status, TFileInformation::Status::kOk);
-  const std::string head = "File:  " + mp4_ + "\n\n";
+  const std::string head = "File:  " + mp4_ + "\n\n\n";
   ASSERT_GT(info.text.size(), head.size());
   EXPECT_EQ(info.text.substr(0, head.size()), head);
   EXPECT_NE(info.text.find("MPEG-4"), std::string::npos) << info.text;

@@ -99,6 +99,10 @@ std::optional<TPlayOptions> ParsePlayOptions(const std::vector<std::string>& arg
     } else if (a == "--volume") {
       auto n = number(i, a);
       if (!n) return std::nullopt;
+      if (*n < 1 || *n > 100) {
+        error = "--volume: the volume must be 1 ... 100";
+        return std::nullopt;
+      }
       o.volume = *n;
     } else if (a == "--mute") {
       o.mute = true;
@@ -113,6 +117,10 @@ std::optional<TPlayOptions> ParsePlayOptions(const std::vector<std::string>& arg
         error = "--eq: expected BAND=VALUE with a band 0 ... 9: " + *v;
         return std::nullopt;
       }
+      if (gain < 0 || gain > 200) {
+        error = "--eq: the value must be 0 ... 200: " + *v;
+        return std::nullopt;
+      }
       o.eq.emplace_back(band, gain);
     } else if (a == "--eq-on") {
       o.eqOn = true;
@@ -121,6 +129,10 @@ std::optional<TPlayOptions> ParsePlayOptions(const std::vector<std::string>& arg
     } else if (a == "--track") {
       auto n = number(i, a);
       if (!n) return std::nullopt;
+      if (*n < 0) {
+        error = "--track: the stream number must not be negative";
+        return std::nullopt;
+      }
       o.track = *n;
     } else if (a == "--fill") {
       auto n = number(i, a);

@@ -60,6 +60,10 @@ LRESULT TPlaySession::OnMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lPara
       TJsonLine("state").Int("code", static_cast<std::int64_t>(wParam & 0xFF)).Print();
       if ((wParam & 0xFF) == kStateEndOfStream) fEnded = true;
       return 0;
+    case WM_PLAYERERROR:
+      PrintError(fPlayer && !fPlayer->LastError.empty() ? fPlayer->LastError : "playback failed");
+      if (!fFailedAt) fFailedAt = Clock::now();
+      return 0;
     case WM_PLAYERVOLUME:
       TJsonLine("volume").Int("value", static_cast<std::int64_t>(wParam)).Print();
       return 0;
@@ -112,6 +116,7 @@ int TPlaySession::Run() {
 
 void TPlaySession::ResetMeasurements() {
   fEnded = false;
+  fFailedAt.reset();
   fFirstPictureMs = kNotMeasured;
   fLastVideoPos = -1;
   fOffsetSum = 0;
@@ -249,6 +254,7 @@ int TPlaySession::PlayToEnd(Clock::time_point opening) {
     if (fWindow && !fWindow->ProcessEvents()) break;
     const double elapsed = ElapsedMs(started);
     if (fOptions.playFor && ElapsedMs(*fRunStarted) >= *fOptions.playFor) break;
+    if (fFailedAt && Clock::now() - *fFailedAt > kErrorGrace) break;
     for (auto it = pending.begin(); it != pending.end();) {
       if (it->at <= elapsed) {
         seekStart = Clock::now();
@@ -279,7 +285,7 @@ int TPlaySession::PlayToEnd(Clock::time_point opening) {
     WaitForMessages(waitingForPicture ? std::chrono::milliseconds(1) : kPollInterval);
   }
   PumpMessages();
-  return 0;
+  return fFailedAt ? 4 : 0;
 }
 
 void TPlaySession::PrintSummary() {

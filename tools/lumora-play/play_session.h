@@ -31,7 +31,8 @@ class TPlaySession {
 
   // Plays the file or the list; the process exit code (0 played, 1 a file
   // could not be opened or a list had nothing to play, 3 the player is
-  // unusable, 4 playback stalled).
+  // unusable, 4 playback stalled or failed: the player reported an error,
+  // printed as an "error" line with its reason).
   int Run();
 
  private:
@@ -60,6 +61,10 @@ class TPlaySession {
   std::string fFile;  // the file being played
   // --for counts from the first playback of the run.
   std::optional<Clock::time_point> fRunStarted;
+  // When the player reported a playback error; the session then ends at the
+  // end of stream that follows, or after kErrorGrace without one.
+  std::optional<Clock::time_point> fFailedAt;
+  static constexpr std::chrono::seconds kErrorGrace{5};
 
   static constexpr double kNotMeasured = std::numeric_limits<double>::quiet_NaN();
   double fFirstPictureMs = kNotMeasured;  // printed as null

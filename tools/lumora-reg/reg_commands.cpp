@@ -172,11 +172,7 @@ std::string Quoted(std::string_view text) {
   return q + "\"";
 }
 
-RegStatus ExportTree(const RegKey& key, std::FILE* out) {
-  std::vector<RegNamedValue> values;
-  std::vector<std::string> subkeys;
-  if (RegStatus s = key.ListValues(values); s != RegStatus::Ok) return s;
-  if (RegStatus s = key.ListSubkeys(subkeys); s != RegStatus::Ok) return s;
+void ExportValues(const RegKey& key, const std::vector<RegNamedValue>& values, std::FILE* out) {
   std::fprintf(out, "[%s]\n", key.FullName().c_str());
   for (const RegNamedValue& v : values) {
     std::string name = v.Name.empty() ? "@" : Quoted(v.Name);
@@ -188,11 +184,31 @@ RegStatus ExportTree(const RegKey& key, std::FILE* out) {
       std::fprintf(out, "%s=%s\n", name.c_str(), Quoted(v.Value.Text).c_str());
   }
   std::fprintf(out, "\n");
-  for (const std::string& name : subkeys) {
-    RegKey sub;
+}
+
+// Prints a key and everything below it, depth first with subkeys in order.
+// A stack of keys still to print takes the place of recursion, so that a key
+// nested however deep (a store written before depths were limited) cannot
+// exhaust the call stack.
+RegStatus ExportTree(RegKey top, std::FILE* out) {
+  std::vector<RegKey> pending;
+  pending.push_back(std::move(top));
+  for (bool first = true; !pending.empty(); first = false) {
+    RegKey key = std::move(pending.back());
+    pending.pop_back();
+    std::vector<RegNamedValue> values;
+    std::vector<std::string> subkeys;
+    RegStatus s = key.ListValues(values);
+    if (s == RegStatus::Ok) s = key.ListSubkeys(subkeys);
     // A subkey deleted meanwhile by another process is skipped.
-    if (sub.Open(key, name, RegAccess::Read) != RegStatus::Ok) continue;
-    if (RegStatus s = ExportTree(sub, out); s != RegStatus::Ok) return s;
+    if (s == RegStatus::NotFound && !first) continue;
+    if (s != RegStatus::Ok) return s;
+    ExportValues(key, values, out);
+    // Pushed last to first, so the first subkey is printed next.
+    for (auto name = subkeys.rbegin(); name != subkeys.rend(); ++name) {
+      RegKey sub;
+      if (sub.Open(key, *name, RegAccess::Read) == RegStatus::Ok) pending.push_back(std::move(sub));
+    }
   }
   return RegStatus::Ok;
 }
@@ -207,7 +223,7 @@ int Export(const RegCommand& cmd, std::FILE* out, std::FILE* err) {
     RegKey key;
     if (RegStatus s = key.Open(root, path, RegAccess::Read); s != RegStatus::Ok)
       return Fail(err, s);
-    if (RegStatus s = ExportTree(key, out); s != RegStatus::Ok) return Fail(err, s);
+    if (RegStatus s = ExportTree(std::move(key), out); s != RegStatus::Ok) return Fail(err, s);
   }
   return 0;
 }

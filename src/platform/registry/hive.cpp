@@ -24,30 +24,18 @@ bool PragmaInt(sqlite3* db, const char* sql, std::int64_t& out) {
   return true;
 }
 
-// The schema rows as one text, or "" with ok false when unreadable.
-std::string SchemaText(sqlite3* db, bool& ok) {
-  SqliteStatement st(db, "SELECT type, name, tbl_name, sql FROM sqlite_schema ORDER BY name");
-  std::string text;
-  int rc;
-  while ((rc = st.Step()) == SQLITE_ROW) {
-    for (int c = 0; c < 4; ++c) text += st.Text(c) + '\x1F';
-    text += '\x1E';
-  }
-  ok = rc == SQLITE_DONE;
-  return text;
-}
-
-const std::string& ExpectedSchemaText() {
-  static const std::string text = [] {
-    sqlite3* raw = nullptr;
-    sqlite3_open(":memory:", &raw);
-    SqliteDb db(raw);
-    SqliteExec(raw, kSchemaSql);
-    bool ok = false;
-    return SchemaText(raw, ok);
-  }();
-  return text;
-}
+// Every statement this version runs against the tables. A layout compiles
+// them all exactly when it has the tables, columns and unique constraints
+// this version relies on (ON CONFLICT names the constraint it needs).
+constexpr const char* kStatementsUsed[] = {
+    "SELECT fold, parent, path FROM keys WHERE fold = ?1 AND parent = ?2",
+    "INSERT INTO keys(fold, parent, path) VALUES(?1, ?2, ?3) ON CONFLICT(fold) DO NOTHING",
+    "DELETE FROM keys WHERE fold = ?1",
+    "SELECT rowid, keyfold, fold, name, type, data FROM vals WHERE keyfold = ?1 AND fold = ?2",
+    "INSERT INTO vals(keyfold, fold, name, type, data) VALUES(?1, ?2, ?3, ?4, ?5) "
+    "ON CONFLICT(keyfold, fold) DO UPDATE SET type = excluded.type, data = excluded.data",
+    "DELETE FROM vals WHERE keyfold = ?1",
+};
 
 // A stored row as a value; false when the row does not hold a valid one.
 bool RowValue(const SqliteStatement& st, int typeCol, RegValue& out) {
@@ -74,18 +62,29 @@ std::string ParentOf(const std::string& path) {
 }  // namespace
 
 Hive::SchemaState Hive::CheckSchema(sqlite3* db) {
-  bool ok = false;
-  std::string text = SchemaText(db, ok);
-  std::int64_t appId = 0, version = 0;
-  ok = ok && PragmaInt(db, "PRAGMA application_id", appId) &&
-       PragmaInt(db, "PRAGMA user_version", version);
-  if (!ok)
-    return SqliteIsDamage(sqlite3_extended_errcode(db)) ? SchemaState::Foreign
+  auto failed = [db] {
+    return SqliteIsDamage(sqlite3_extended_errcode(db)) ? SchemaState::Damaged
                                                         : SchemaState::Unreadable;
-  if (text.empty() && appId == 0 && version == 0) return SchemaState::Empty;
-  if (text == ExpectedSchemaText() && appId == kApplicationId && version == kSchemaVersion)
-    return SchemaState::Ours;
-  return SchemaState::Foreign;
+  };
+  std::int64_t appId = 0, version = 0, tables = 0;
+  if (!PragmaInt(db, "PRAGMA application_id", appId) ||
+      !PragmaInt(db, "PRAGMA user_version", version) ||
+      !PragmaInt(db, "SELECT count(*) FROM sqlite_schema", tables))
+    return failed();
+  if (tables == 0 && appId == 0 && version == 0) return SchemaState::Empty;
+  // Another program's mark; no mark at all is accepted when the tables fit.
+  if (appId != kApplicationId && appId != 0) return SchemaState::Foreign;
+  for (const char* sql : kStatementsUsed) {
+    SqliteStatement st(db, sql);
+    if (!st.ok()) {
+      const int err = sqlite3_extended_errcode(db);
+      if (SqliteIsDamage(err)) return SchemaState::Damaged;
+      // A missing table or column, or a missing unique constraint.
+      if ((err & 0xFF) == SQLITE_ERROR) return SchemaState::Foreign;
+      return SchemaState::Unreadable;
+    }
+  }
+  return SchemaState::Ours;
 }
 
 bool Hive::CreateSchema(sqlite3* db) {
@@ -117,12 +116,16 @@ RegStatus Hive::FindKey(std::string_view path, std::string* stored) const {
 }
 
 RegStatus Hive::CreateKey(std::string_view path, std::string* stored) const {
+  const std::vector<std::string_view> names = SplitKeyPath(path);
+  if (names.size() > kMaxKeyDepth) return RegStatus::TooDeep;
   std::string storedPath;  // the existing parent's path as stored
   std::string fold;
-  for (std::string_view name : SplitKeyPath(path)) {
+  for (std::string_view name : names) {
     std::string parentFold = fold;
     fold = JoinKeyPath(fold, FoldCase(name));
-    SqliteStatement ins(db_, "INSERT OR IGNORE INTO keys(fold, parent, path) VALUES(?1, ?2, ?3)");
+    SqliteStatement ins(
+        db_,
+        "INSERT INTO keys(fold, parent, path) VALUES(?1, ?2, ?3) ON CONFLICT(fold) DO NOTHING");
     ins.Bind(1, fold).Bind(2, parentFold).Bind(3, JoinKeyPath(storedPath, name));
     if (!ins.Run()) return RegStatus::StoreFailed;
     SqliteStatement sel(db_, "SELECT path FROM keys WHERE fold = ?1");

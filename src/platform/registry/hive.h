@@ -21,11 +21,18 @@
 
 class Hive {
  public:
-  enum class SchemaState { Ours, Empty, Foreign, Unreadable };
+  enum class SchemaState { Ours, Empty, Foreign, Damaged, Unreadable };
 
-  // What the file holds: our tables, nothing at all, something else (also
-  // when reading the layout shows the file is damaged), or Unreadable when it
-  // could not be read for another reason (busy, input/output error).
+  // What the file holds:
+  // - Ours: the tables and columns this version reads and writes, whatever
+  //   else a later version added beside them (tables, columns with defaults,
+  //   indexes, a higher user_version); only what this version knows is then
+  //   written, and the layout is left as it is;
+  // - Empty: nothing at all;
+  // - Foreign: a sound database of another program, or one whose layout
+  //   lacks what this version needs;
+  // - Damaged: SQLite reported damage while reading the layout;
+  // - Unreadable: it could not be read for another reason (busy, I/O).
   static SchemaState CheckSchema(sqlite3* db);
   // Creates our tables in an empty database (inside a write transaction).
   static bool CreateSchema(sqlite3* db);
@@ -35,6 +42,7 @@ class Hive {
   // Ok when the key exists; stored (optional) receives its path as stored.
   RegStatus FindKey(std::string_view path, std::string* stored) const;
   // Creates the key and any missing parents; existing names keep their case.
+  // TooDeep when the path has more than kMaxKeyDepth names.
   RegStatus CreateKey(std::string_view path, std::string* stored) const;
   // Number of leading names of path that exist as a key (0: only the root).
   std::size_t ExistingDepth(std::string_view path) const;

@@ -10,6 +10,7 @@
 #include <ctime>
 
 #include "platform/registry/hive.h"
+#include "platform/registry/registry_recovery.h"
 
 namespace {
 
@@ -43,27 +44,23 @@ std::string AsideName(const std::string& path) {
 
 enum class SetAsideResult { Moved, Replaced, Failed };
 
-// Renames the damaged file (the inode that was examined) out of the way.
-// An exclusive flock on the file makes two processes that both found it
-// damaged agree: the second one sees that the path now names another file
+// Renames the damaged file (the inode that was examined) out of the way, to
+// `aside`. An exclusive flock on the file makes two processes that both found
+// it damaged agree: the second one sees that the path now names another file
 // and leaves it alone.
-SetAsideResult SetAside(const std::string& path, dev_t dev, ino_t ino) {
+SetAsideResult SetAside(const std::string& path, dev_t dev, ino_t ino, std::string& aside) {
   int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return errno == ENOENT ? SetAsideResult::Replaced : SetAsideResult::Failed;
   flock(fd, LOCK_EX);
   SetAsideResult result = SetAsideResult::Replaced;
   struct stat now {};
   if (stat(path.c_str(), &now) == 0 && now.st_dev == dev && now.st_ino == ino) {
-    std::string aside = AsideName(path);
+    aside = AsideName(path);
     if (rename(path.c_str(), aside.c_str()) == 0) {
       // A journal left beside the damaged file must not be replayed into
       // the fresh one.
       std::string journal = path + "-journal";
       if (Exists(journal)) rename(journal.c_str(), (aside + "-journal").c_str());
-      std::fprintf(stderr,
-                   "lumora: registry database %s was damaged; moved it to %s and starting a "
-                   "fresh one\n",
-                   path.c_str(), aside.c_str());
       result = SetAsideResult::Moved;
     } else {
       result = SetAsideResult::Failed;
@@ -72,6 +69,20 @@ SetAsideResult SetAside(const std::string& path, dev_t dev, ino_t ino) {
   flock(fd, LOCK_UN);
   close(fd);
   return result;
+}
+
+// Says on stderr what became of a damaged file and its settings.
+void ReportRecovery(const std::string& path, const std::string& aside, const RegistryRecovery& r) {
+  std::string what;
+  if (r.written)
+    what = "copied the " + std::to_string(r.values) + " values still readable (of " +
+           std::to_string(r.keys) + " keys) into a fresh one";
+  else if (r.keys > 0)
+    what = "could not copy its readable keys into a fresh one";
+  else
+    what = "nothing in it was readable; starting a fresh one";
+  std::fprintf(stderr, "lumora: registry database %s was damaged; moved it to %s and %s\n",
+               path.c_str(), aside.c_str(), what.c_str());
 }
 
 RegStatus FromSqlite(int code) {
@@ -108,16 +119,24 @@ RegStatus RegistryDatabase::Attach(const std::string& path, bool create) {
   }
   Close();
   // A damaged file is set aside once; the retry then finds no file (or the
-  // fresh one another process started).
+  // fresh one another process started, or the one the recovery wrote).
   for (int attempt = 0; attempt < 2; ++attempt) {
-    RegStatus status = OpenChecked(path, create);
+    std::string aside;
+    RegStatus status = OpenChecked(path, create, aside);
     if (status != RegStatus::KeyDeleted) return status;
+    if (!aside.empty()) {
+      RegistryRecovery recovery;
+      if (recoverDamaged_) recovery = RecoverRegistry(aside, path);
+      ReportRecovery(path, aside, recovery);
+      if (!create && !Exists(path)) return RegStatus::NotFound;
+    }
   }
   return RegStatus::StoreFailed;
 }
 
-// Opens and checks the file; KeyDeleted here means "set aside, try again".
-RegStatus RegistryDatabase::OpenChecked(const std::string& path, bool create) {
+// Opens and checks the file. KeyDeleted here means "set aside, try again";
+// `aside` then names the damaged file when this call moved it.
+RegStatus RegistryDatabase::OpenChecked(const std::string& path, bool create, std::string& aside) {
   if (create && !MakeParentDirs(path)) return RegStatus::AccessDenied;
   int flags = SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0);
   sqlite3* raw = nullptr;
@@ -133,7 +152,9 @@ RegStatus RegistryDatabase::OpenChecked(const std::string& path, bool create) {
   sqlite3_extended_result_codes(raw, 1);
   SqliteExec(raw, "PRAGMA synchronous = FULL");
 
-  // The quick check and the layout are read in one read transaction.
+  // The quick check and the layout are read in one read transaction. Only
+  // damage that SQLite reports sets a file aside; a sound file of another
+  // layout is left alone.
   bool damaged = false;
   Hive::SchemaState schema = Hive::SchemaState::Foreign;
   SqliteExec(raw, "BEGIN");
@@ -157,24 +178,28 @@ RegStatus RegistryDatabase::OpenChecked(const std::string& path, bool create) {
       SqliteExec(raw, "ROLLBACK");
       return FromSqlite(err);
     }
-    damaged = schema == Hive::SchemaState::Foreign;
+    damaged = schema == Hive::SchemaState::Damaged;
   }
   SqliteExec(raw, "COMMIT");
   if (damaged) {
     db.reset();
-    switch (SetAside(path, st.st_dev, st.st_ino)) {
+    switch (SetAside(path, st.st_dev, st.st_ino, aside)) {
       case SetAsideResult::Failed:
-        if (reportedPath_ != path) {  // said once, not at every operation
-          std::fprintf(stderr,
-                       "lumora: registry database %s is damaged and cannot be moved aside\n",
-                       path.c_str());
-          reportedPath_ = path;
-        }
+        aside.clear();
+        ReportOnce(path, "is damaged and cannot be moved aside");
         return create ? RegStatus::AccessDenied : RegStatus::NotFound;
-      case SetAsideResult::Moved:
       case SetAsideResult::Replaced:
+        aside.clear();
+        return RegStatus::KeyDeleted;
+      case SetAsideResult::Moved:
         return RegStatus::KeyDeleted;
     }
+  }
+  if (schema == Hive::SchemaState::Foreign) {
+    ReportOnce(path,
+               "holds no settings tables this version can use (another program's file, or a "
+               "layout of another version); it is left as it is and settings are not saved");
+    return create ? RegStatus::AccessDenied : RegStatus::NotFound;
   }
   db_ = std::move(db);
   path_ = path;
@@ -182,6 +207,33 @@ RegStatus RegistryDatabase::OpenChecked(const std::string& path, bool create) {
   ino_ = st.st_ino;
   hasSchema_ = schema == Hive::SchemaState::Ours;
   return RegStatus::Ok;
+}
+
+void RegistryDatabase::ReportOnce(const std::string& path, const char* what) {
+  if (reportedPath_ == path) return;  // said once, not at every operation
+  std::fprintf(stderr, "lumora: registry database %s %s\n", path.c_str(), what);
+  reportedPath_ = path;
+}
+
+// After a commit: when large deletions left much of the file free, the file
+// is rebuilt so the space goes back to the file system.
+void RegistryDatabase::ReclaimSpace() {
+  sqlite3* db = db_.get();
+  std::int64_t freePages = 0, pages = 0;
+  {
+    SqliteStatement f(db, "PRAGMA freelist_count");
+    if (f.Step() != SQLITE_ROW) return;
+    freePages = f.Int(0);
+  }
+  {
+    SqliteStatement p(db, "PRAGMA page_count");
+    if (p.Step() != SQLITE_ROW) return;
+    pages = p.Int(0);
+  }
+  if (freePages < kReclaimMinPages || freePages * 4 < pages) return;
+  // A failure (busy, full disk) leaves the file as it was; the next large
+  // deletion tries again.
+  SqliteExec(db, "VACUUM");
 }
 
 // Drops the connection when the file turned out to be damaged meanwhile, so
@@ -229,6 +281,7 @@ RegStatus RegistryDatabase::Write(const std::string& path, const Body& body) {
         hasSchema_ = createdSchema = Hive::CreateSchema(db);
         break;
       case Hive::SchemaState::Foreign:
+      case Hive::SchemaState::Damaged:
       case Hive::SchemaState::Unreadable:
         break;
     }
@@ -241,7 +294,10 @@ RegStatus RegistryDatabase::Write(const std::string& path, const Body& body) {
   }
   status = body(db);
   if (status == RegStatus::Ok) {
-    if (SqliteExec(db, "COMMIT")) return RegStatus::Ok;
+    if (SqliteExec(db, "COMMIT")) {
+      ReclaimSpace();
+      return RegStatus::Ok;
+    }
     status = FromSqlite(sqlite3_extended_errcode(db));
   }
   int err = sqlite3_extended_errcode(db);

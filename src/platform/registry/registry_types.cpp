@@ -37,6 +37,8 @@ std::string_view RegStatusText(RegStatus status) {
       return "The value has another type than the one requested.";
     case RegStatus::InvalidParameter:
       return "The parameter is incorrect.";
+    case RegStatus::TooDeep:
+      return "The key would be nested too deeply: keys nest at most 512 levels.";
     case RegStatus::StoreFailed:
       return "The registry database could not be read or written.";
     case RegStatus::KeyDeleted:

@@ -2,6 +2,7 @@
 // Vocabulary of the registry store: the roots, the value types with their
 // numeric codes, the status codes every operation answers with, and a value.
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -36,10 +37,15 @@ enum class RegStatus : LONG {
   AccessDenied = 5,       // ERROR_ACCESS_DENIED: database not writable, key opened read-only
   WrongType = 13,         // ERROR_INVALID_DATA: a typed read met a value of another type
   InvalidParameter = 87,  // ERROR_INVALID_PARAMETER: bad path, type or handle
+  TooDeep = 1010,         // ERROR_BADKEY: a key would nest deeper than kMaxKeyDepth
   StoreFailed = 1016,     // ERROR_REGISTRY_IO_FAILED: the database could not be used
   KeyDeleted = 1018,      // ERROR_KEY_DELETED: the open key was deleted meanwhile
   HasSubkeys = 1020,      // ERROR_KEY_HAS_CHILDREN: a leaf delete met subkeys
 };
+
+// Keys nest at most this many names below their root, as in the registry the
+// store stands in for; creating a deeper key answers TooDeep.
+inline constexpr std::size_t kMaxKeyDepth = 512;
 
 // One-line English description of a status, for tools and diagnostics.
 std::string_view RegStatusText(RegStatus status);

@@ -1,5 +1,8 @@
 #include "filters/splitter/module/demuxer.h"
 
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <filesystem>
 #include <system_error>
 
@@ -27,7 +30,59 @@ bool HasPlayableStream(const AVFormatContext* ctx) {
   return false;
 }
 
+// Schemes of the network protocols a name may start with ("http://...").
+constexpr std::string_view kNetworkSchemes[] = {
+    "http", "https", "rtmp", "rtmps", "rtmpt", "rtmpe", "rtsp", "rtsps", "mms", "mmsh",
+    "mmst", "rtp",   "udp",  "tcp",   "srt",   "ftp",   "sftp", "hls",   "tls"};
+
+char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; }
+
+int HexValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  c = Lower(c);
+  return c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
+}
+
 }  // namespace
+
+bool TDemuxer::IsNetworkAddress(std::string_view name) {
+  const std::size_t colon = name.find("://");
+  if (colon == std::string_view::npos || colon == 0) return false;
+  for (std::string_view scheme : kNetworkSchemes) {
+    if (scheme.size() != colon) continue;
+    bool same = true;
+    for (std::size_t i = 0; i < colon && same; ++i) same = Lower(name[i]) == scheme[i];
+    if (same) return true;
+  }
+  return false;
+}
+
+std::optional<std::string> TDemuxer::LocalPath(const std::string& name) {
+  // A name that exists on disk is a file, whatever it holds ("://" too).
+  struct stat st {};
+  if (::lstat(name.c_str(), &st) == 0) return name;
+  if (IsNetworkAddress(name)) return std::nullopt;
+  // A "file://" address names a local path, percent-escapes decoded.
+  constexpr std::string_view kFileScheme = "file://";
+  if (name.size() > kFileScheme.size() &&
+      std::equal(kFileScheme.begin(), kFileScheme.end(), name.begin(),
+                 [](char a, char b) { return a == Lower(b); })) {
+    std::string path;
+    std::string_view rest = std::string_view(name).substr(kFileScheme.size());
+    if (rest.starts_with("localhost/")) rest.remove_prefix(9);
+    for (std::size_t i = 0; i < rest.size(); ++i) {
+      if (rest[i] == '%' && i + 2 < rest.size() && HexValue(rest[i + 1]) >= 0 &&
+          HexValue(rest[i + 2]) >= 0) {
+        path += static_cast<char>(HexValue(rest[i + 1]) * 16 + HexValue(rest[i + 2]));
+        i += 2;
+      } else {
+        path += rest[i];
+      }
+    }
+    if (path.starts_with('/')) return path;
+  }
+  return name;
+}
 
 TDemuxer::TDemuxer() = default;
 
@@ -48,13 +103,14 @@ bool TDemuxer::Interrupted() const {
 HRESULT TDemuxer::Open(const std::string& url, std::chrono::milliseconds timeout) {
   if (fCtx || url.empty()) return E_UNEXPECTED;
   std::string target = url;
-  std::error_code ec;
-  const bool isUrl = url.find("://") != std::string::npos;
-  if (!isUrl) {
-    if (!std::filesystem::is_regular_file(url, ec)) return VFW_E_NOT_FOUND;
-    if (std::filesystem::file_size(url, ec) == 0) return VFW_E_UNKNOWN_FILE_TYPE;
-    target = "file:" + url;  // a path is never taken for a protocol name
+  const std::optional<std::string> path = LocalPath(url);
+  if (path) {
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(*path, ec)) return VFW_E_NOT_FOUND;
+    if (std::filesystem::file_size(*path, ec) == 0) return VFW_E_UNKNOWN_FILE_TYPE;
+    target = "file:" + *path;  // a path is never taken for a protocol name
   }
+  fNetwork = !path;
 
   AVFormatContext* ctx = avformat_alloc_context();
   if (!ctx) return E_OUTOFMEMORY;
@@ -131,6 +187,27 @@ int TDemuxer::Read(AVPacket* pkt) {
     err = av_read_frame(fCtx, pkt);
   } while (err == AVERROR(EAGAIN) && !Interrupted());
   return err;
+}
+
+HRESULT TDemuxer::ReadFailure(int err) const {
+  if (err >= 0 || err == AVERROR_EXIT || fAbort.load(std::memory_order_acquire)) return S_OK;
+  const AVIOContext* pb = fCtx ? fCtx->pb : nullptr;
+  int ioError = pb ? pb->error : 0;
+  if (ioError == AVERROR_EOF || ioError == AVERROR_EXIT) ioError = 0;
+  const int cause = err != AVERROR_EOF ? err : ioError;
+  if (cause == AVERROR(ETIMEDOUT)) return VFW_E_TIMEOUT;
+  if (cause != 0) {
+    if (cause == AVERROR(EIO) || cause == AVERROR(ECONNRESET) || cause == AVERROR(EPIPE) ||
+        cause == AVERROR_EOF)
+      return fNetwork ? VFW_E_FILE_TOO_SHORT : E_FAIL;
+    return E_FAIL;
+  }
+  // The input ended before the length its server announced.
+  if (fNetwork && pb && pb->eof_reached) {
+    const std::int64_t size = avio_size(const_cast<AVIOContext*>(pb));
+    if (size > 0 && avio_tell(const_cast<AVIOContext*>(pb)) < size) return VFW_E_FILE_TOO_SHORT;
+  }
+  return S_OK;
 }
 
 bool TDemuxer::Seek(REFERENCE_TIME t, int videoStream) {

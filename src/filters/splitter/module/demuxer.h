@@ -14,6 +14,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "filters/ffmpeg/module/ff_common.h"
 
@@ -29,7 +30,15 @@ class TDemuxer {
   // once open, a network read that stalls for `timeout` fails. S_OK;
   // VFW_E_NOT_FOUND for a missing local file; VFW_E_UNKNOWN_FILE_TYPE for
   // content that is not media or has no playable stream; VFW_E_TIMEOUT.
+  // A name that exists on disk is opened as a file, whatever characters it
+  // holds; only a name starting with a known network scheme ("http://",
+  // "rtsp://", ...) goes to the network; a "file://" address is a path.
   HRESULT Open(const std::string& url, std::chrono::milliseconds timeout);
+
+  // Whether a name starts with the scheme of a network protocol.
+  static bool IsNetworkAddress(std::string_view name);
+  // The local file a name stands for; nullopt for a network address.
+  static std::optional<std::string> LocalPath(const std::string& name);
 
   AVFormatContext* Context() const { return fCtx; }
   int StreamCount() const;
@@ -45,6 +54,13 @@ class TDemuxer {
 
   // 0, AVERROR_EOF at the end, another negative code on failure.
   int Read(AVPacket* pkt);
+  // What a negative result of Read means: S_OK for the end of the media (or
+  // a read cut off by Abort); VFW_E_TIMEOUT when a network read stalled
+  // beyond the time-out; VFW_E_FILE_TOO_SHORT when the data stopped before
+  // the end the server announced (a dropped connection); E_FAIL for any
+  // other read error. Demuxers report input errors as an end of file, so
+  // the input's own error state and length are looked at too.
+  HRESULT ReadFailure(int err) const;
   // Positions reading at or before media time t, on a key frame of the
   // video stream when there is one (videoStream, -1 for none). False when
   // the file cannot seek there.
@@ -63,6 +79,7 @@ class TDemuxer {
 
   AVFormatContext* fCtx = nullptr;
   REFERENCE_TIME fStartOffset = 0;  // the file's start time, 100-ns
+  bool fNetwork = false;            // opened from a network address
   std::atomic<bool> fAbort{false};
   // Steady-clock deadline of the open in progress (ns since epoch), 0 none.
   std::atomic<std::int64_t> fDeadline{0};

@@ -1,6 +1,7 @@
 #include "filters/splitter/module/splitter.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 
 #include "directshow/wide_string.h"
@@ -36,10 +37,15 @@ TLAVSplitter::~TLAVSplitter() {
 std::chrono::milliseconds TLAVSplitter::NetworkTimeout() {
   if (const char* v = std::getenv("LUMORA_NETWORK_TIMEOUT_MS")) {
     char* end = nullptr;
-    const long ms = std::strtol(v, &end, 10);
-    if (end != v && ms > 0) return std::chrono::milliseconds(ms);
+    errno = 0;
+    const long long ms = std::strtoll(v, &end, 10);
+    // A number too large for any clock (out of range included) is the
+    // longest time-out; anything that is not a positive number is ignored.
+    if (end != v && *end == '\0' && ms > 0)
+      return errno == ERANGE || ms > kMaxNetworkTimeout.count() ? kMaxNetworkTimeout
+                                                                : std::chrono::milliseconds(ms);
   }
-  return std::chrono::seconds(10);
+  return kDefaultNetworkTimeout;
 }
 
 // ---------------------------------------------------------------------------
@@ -185,8 +191,20 @@ HRESULT TLAVSplitter::Stop() {
 // ---------------------------------------------------------------------------
 // Demux thread
 
+void TLAVSplitter::OnEndOfStream() {
+  if (SUCCEEDED(fStreamFailure.load())) return;
+  if (fPendingEnds.fetch_sub(1) == 1) NotifyStreamFailure();
+}
+
+void TLAVSplitter::NotifyStreamFailure() {
+  const HRESULT failure = fStreamFailure.exchange(S_OK);
+  if (FAILED(failure)) NotifyEvent(EC_ERRORABORT, failure, 0);
+}
+
 void TLAVSplitter::StartDemux() {
   if (fDemuxThread.joinable() || !fDemuxer) return;
+  // A failure not yet reported belongs to the data just dropped.
+  fStreamFailure.store(S_OK);
   fDemuxStop = false;
   fDemuxer->ClearAbort();
   fQueues.Resume();
@@ -240,7 +258,20 @@ void TLAVSplitter::DemuxLoop() {
     const int err = fDemuxer->Read(pkt.get());
     if (fDemuxStop.load()) return;
     if (err < 0) {
-      // End of file, or a read error: every open pin ends its stream.
+      // End of file, or a read error: every open pin ends its stream after
+      // what it has queued, so what arrived is played. A failure is reported
+      // when the last of them is about to deliver its end (so the graph's
+      // error event comes before its end of stream).
+      const HRESULT failure = fDemuxer->ReadFailure(err);
+      if (FAILED(failure)) {
+        int open = 0;
+        for (int s = 0; s < kSlots; ++s)
+          if (TSplitterPin* pin = PinOfSlot(s); pin && pin->IsConnected() && !fSlots[s].ended)
+            ++open;
+        fPendingEnds.store(open);
+        fStreamFailure.store(failure);
+        if (open == 0) NotifyStreamFailure();
+      }
       for (int s = 0; s < kSlots; ++s)
         if (PinOfSlot(s)) QueueEndOfStream(s);
       return;

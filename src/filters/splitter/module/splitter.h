@@ -81,12 +81,22 @@ class TLAVSplitter final : public ComExtend<TBCSource, IFileSourceFilter, IAMStr
   REFERENCE_TIME SegmentStart() const { return fSegmentStart.load(); }
   REFERENCE_TIME SegmentStop() const { return fSegmentStop.load(); }
 
+  // For a pin's streaming thread: it has delivered all its data and is
+  // about to deliver the end of its stream. After a read failure the last
+  // pin to get there raises EC_ERRORABORT with the failure (VFW_E_TIMEOUT,
+  // VFW_E_FILE_TOO_SHORT, E_FAIL; see TDemuxer::ReadFailure): the graph
+  // reports it once what arrived has gone downstream, and before its end of
+  // stream. No lock held.
+  void OnEndOfStream();
+
   // For the seeking object (application thread, no lock held).
   HRESULT OnSeek();
   REFERENCE_TIME SnapToKeyFrame(REFERENCE_TIME t);
 
-  // How long a network open may take (LUMORA_NETWORK_TIMEOUT_MS, default
-  // 10 s).
+  // How long a network open may take, and how long a network read may stall
+  // (LUMORA_NETWORK_TIMEOUT_MS, default 10 s, at most one hour).
+  static constexpr std::chrono::milliseconds kDefaultNetworkTimeout{10000};
+  static constexpr std::chrono::milliseconds kMaxNetworkTimeout{3600000};
   static std::chrono::milliseconds NetworkTimeout();
 
  private:
@@ -117,6 +127,7 @@ class TLAVSplitter final : public ComExtend<TBCSource, IFileSourceFilter, IAMStr
   void DemuxLoop();
   void QueueEndOfStream(int slot);
   void ResetSlots();
+  void NotifyStreamFailure();
   void SeekDemuxer(REFERENCE_TIME t);
 
   TPacketQueues fQueues{kSlots};
@@ -133,6 +144,10 @@ class TLAVSplitter final : public ComExtend<TBCSource, IFileSourceFilter, IAMStr
 
   std::thread fDemuxThread;
   std::atomic<bool> fDemuxStop{false};
+  // A read failure waiting to be reported, and how many pins have yet to
+  // deliver their end of stream before it is.
+  std::atomic<HRESULT> fStreamFailure{S_OK};
+  std::atomic<int> fPendingEnds{0};
 
   // Settings.
   bool fRuntimeConfig = false;

@@ -47,6 +47,7 @@ HRESULT TSplitterPin::DoBufferProcessingLoop() {
     std::optional<TQueuedPacket> item = queues.Pop(fSlot, kPollInterval);
     if (!item) continue;
     if (!item->packet) {
+      fSplitter->OnEndOfStream();
       DeliverEndOfStream();
       queues.EndDelivery(fSlot);
       continue;

@@ -1,0 +1,106 @@
+#include "app/texts/ui_texts.h"
+
+#include <algorithm>
+
+namespace {
+
+int gLanguage = kLanguageBuiltIn;
+
+}  // namespace
+
+const std::vector<TUiText>& UiTextTable() {
+  static const std::vector<TUiText> table = {
+      // Texts set from code.
+      {"IDS_5", "Недоступно Direct3D ускорение. Функции аппаратной обработки видео не доступны.",
+       "Warning! Direct3D not available. Please update drivers."},
+      {"IDS_7", "Медиафайлы|", "Mediafiles|"},
+      {"IDS_8", "Видеофайлы|", "Video|"},
+      {"IDS_9", "Аудиофайлы|", "Audio|"},
+      {"IDS_10", "Без субтитров", "No subtitles"},
+      {"IDS_13", "Открыть в интернете", "Open WEB Link"},
+      {"IDS_14", "Введите адрес потока", "Insert stream url"},
+      {"IDS_42", "Вывыести на ТВ", "Show on TV"},
+      {"IDS_44", "Вернуться с ТВ", "Return from TV"},
+      // The main window's menu.
+      {"TfrmMain.N18.Caption", "Открыть файл", "Open file"},
+      {"TfrmMain.N20.Caption", "Открыть в интернете", "Open Web link"},
+      {"TfrmMain.Z1.Caption", "Язык", "Language"},
+      {"TfrmMain.mnLang1.Caption", "Русский", "Русский"},
+      {"TfrmMain.N22.Caption", "English", "English"},
+      {"TfrmMain.N3.Caption", "Настройка", "Settings"},
+      {"TfrmMain.N7.Caption", "Какие файлы открывать?", "File associations"},
+      {"TfrmMain.mnOnTOP.Caption", "Поверх всех окон", "ON TOP"},
+      {"TfrmMain.N8.Caption", "Пропорции изображения", "video aspect ratios"},
+      {"TfrmMain.N10.Caption", "Сохранять пропорции", "save video aspect ratio"},
+      {"TfrmMain.N1691.Caption", "4:3 в 16:9", "4:3 to 16:9"},
+      {"TfrmMain.mnSet100prc.Caption", "Установить оптимальный размер", "Set optimal video size"},
+      {"TfrmMain.N14.Caption", "Плейлист", "Playlist"},
+      {"TfrmMain.mnFileInfo.Caption", "Информация о файле", "File information"},
+      {"TfrmMain.N21.Caption", "Видеодорожка", "Videotrack"},
+      {"TfrmMain.N1.Caption", "Аудиодорожка", "Audiotrack"},
+      {"TfrmMain.N2.Caption", "Субтитры", "Subtitles"},
+      {"TfrmMain.N9.Caption", "Справка и поддержка", "Help and Support"},
+      {"TfrmMain.N17.Caption", "Проверить обновления", "Check update"},
+      {"TfrmMain.N6.Caption", "Как пользоваться?", "Help online"},
+      {"TfrmMain.mnSupport.Caption", "Техническая поддержка", "Support online"},
+      {"TfrmMain.N5.Caption", "О программе", "About"},
+      {"TfrmMain.N4.Caption", "Закрыть", "Close"},
+      // The main window's dialogs.
+      {"TfrmMain.SaveDialog.Filter", "M3U плейлист", "M3U playlist"},
+      {"TfrmMain.SaveDialog.Title", "Сохранить плейлист", "Save the playlist"},
+      {"TfrmMain.SaveFailed", "Не удалось сохранить плейлист в файл",
+       "Could not save the playlist to"},
+      // The main window.
+      {"TfrmMain.Caption", "Lumora", "Lumora"},
+      {"TfrmMain.play_button.Hint", "Воспроизведение / пауза", "Play / pause"},
+      {"TfrmMain.backward_button.Hint", "Предыдущий файл", "Previous file"},
+      {"TfrmMain.forward_button.Hint", "Следующий файл", "Next file"},
+      {"TfrmMain.shuffle_button.Hint", "Случайный порядок", "Shuffle"},
+      {"TfrmMain.repeat_button.Hint", "Повторять список", "Repeat the list"},
+      {"TfrmMain.equalizer_button.Hint", "Эквалайзер", "Equalizer"},
+      {"TfrmMain.video_settings_button.Hint", "Настройки изображения", "Picture settings"},
+      {"TfrmMain.load_button.Hint", "Открыть файлы", "Open files"},
+      {"TfrmMain.playlist_button.Hint", "Список воспроизведения", "Playlist"},
+      {"TfrmMain.volume_button.Hint", "Выключить звук", "Mute"},
+      {"TfrmMain.volume_gauge.Hint", "Громкость", "Volume"},
+      {"TfrmMain.AMP_button.Hint", "Усиление звука", "Sound booster"},
+      {"TfrmMain.hq_button.Hint", "Улучшение изображения", "Picture booster"},
+      {"TfrmMain.tv_button.Hint", "Вывести на второй монитор или ТВ",
+       "Show on a second screen or TV"},
+      {"TfrmMain.FullScr_button.Hint", "Во весь экран", "Fullscreen"},
+      {"TfrmMain.progress.Hint", "Позиция", "Position"},
+      {"TfrmMain.OpenDialog.Title", "Открыть", "Open"},
+      {"TfrmMain.OpenDialog.Filter", "Все файлы", "All files"},
+      // The playlist panel.
+      {"Playlist.Caption", "Список воспроизведения", "Playlist"},
+      {"Playlist.Empty", "Перетащите сюда файлы или папки", "Drop files or folders here"},
+      // The file information window.
+      {"TfrFileInfo.Caption", "Информация о файле", "File information"},
+      {"TfrFileInfo.Close.Hint", "Закрыть (Esc)", "Close (Esc)"},
+      // The about window.
+      {"TfrmAbout.Caption", "О программе", "About"},
+      {"TfrmAbout.Description", "Видео- и аудиоплеер", "Video and audio player"},
+      {"TfrmAbout.Version", "Версия", "Version"},
+      {"TfrmAbout.OK", "OK", "OK"},
+      // The error window.
+      {"TEForm.Caption", "Ошибка", "Error"},
+      {"TEForm.Label1.Caption",
+       "Возможно файл, который вы хотите открыть,  поврежден или недоступен.", "Bad file"},
+      {"TEForm.Button1.Caption", "OK", "OK"},
+  };
+  return table;
+}
+
+int ActiveLanguage() { return gLanguage; }
+
+void SetActiveLanguage(int language) { gLanguage = language; }
+
+std::string UiText(std::string_view key) { return UiText(key, gLanguage); }
+
+std::string UiText(std::string_view key, int language) {
+  const auto& table = UiTextTable();
+  const auto it =
+      std::find_if(table.begin(), table.end(), [&](const TUiText& t) { return t.key == key; });
+  if (it == table.end()) return std::string(key);
+  return std::string(language == kLanguageEnglish ? it->english : it->russian);
+}

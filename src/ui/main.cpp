@@ -1,0 +1,53 @@
+// Lumora: the program entry. It decides, before any window exists, whether
+// this process repairs the file associations, hands its command line to a
+// running copy, or becomes the running copy and opens its windows.
+#include <QApplication>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+#include "app/command_line/process_command_line.h"
+#include "app/command_line/repair_switch.h"
+#include "app/instance/single_instance.h"
+#include "lumora_version.h"
+#include "ui/application/message_pump.h"
+#include "ui/main_window/main_window.h"
+#include "ui/skin/skin.h"
+
+int main(int argc, char** argv) {
+  if (argc == 2 && (std::strcmp(argv[1], "--version") == 0 || std::strcmp(argv[1], "-v") == 0)) {
+    std::printf("Lumora %s\n", LUMORA_VERSION);
+    return 0;
+  }
+  SetProcessArguments(argc, argv);
+  // The picture is drawn into X11 windows: under Wayland the program runs on
+  // XWayland.
+  if (std::getenv("QT_QPA_PLATFORM") == nullptr) setenv("QT_QPA_PLATFORM", "xcb", 1);
+  QApplication::setAttribute(Qt::AA_DontCreateNativeWidgetSiblings);
+  QApplication app(argc, argv);
+  QApplication::setApplicationName(QStringLiteral("Lumora"));
+  QApplication::setApplicationVersion(QStringLiteral(LUMORA_VERSION));
+  QApplication::setDesktopFileName(QStringLiteral("lumora"));
+
+  // The association repair ends the process; it comes with the file
+  // associations.
+  if (HasRegRepairSwitch(argc, argv)) return 0;
+
+  const TSingleInstance instance = CheckSingleInstance(ProcessCommandLine());
+  if (instance.anotherInstance) return 0;
+
+  skin::Apply();
+  TMessagePump pump;
+  auto window = std::make_unique<TfrmMain>();
+  if (!window->Usable()) return 1;
+  // Forwarded command lines reach the window from now on.
+  if (instance.server) instance.server->SetTarget(window->Handle());
+  QObject::connect(window.get(), &TfrmMain::Terminate, &app, &QCoreApplication::quit,
+                   Qt::QueuedConnection);
+  window->show();
+  const int code = app.exec();
+  if (instance.server) instance.server->SetTarget(0);
+  window.reset();
+  return code;
+}

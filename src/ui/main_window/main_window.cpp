@@ -1,0 +1,379 @@
+// The main window's creation, layout, settings and end.
+#include "ui/main_window/main_window.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMessageBox>
+#include <QScreen>
+#include <QVBoxLayout>
+#include <chrono>
+#include <filesystem>
+#include <vector>
+
+#include <QAction>
+#include <QMenu>
+#include "app/command_line/process_command_line.h"
+#include "app/settings/settings_store.h"
+#include "app/settings/window_placement.h"
+#include "app/texts/ui_texts.h"
+#include "app/window/resume_rule.h"
+#include "engine/engine_config.h"
+#include "ui/forms/error_form.h"
+#include "ui/forms/playlist_frame.h"
+#include "ui/skin/skin.h"
+#include "ui/skin/skin_button.h"
+#include "ui/widgets/track_bar.h"
+#include "ui/widgets/video_panel.h"
+
+namespace {
+
+constexpr int kInitialClientWidth = 885;
+constexpr int kInitialClientHeight = 546;
+constexpr int kPlaylistWidth = 260;
+constexpr int kStripHeight = 16;
+
+std::string DefaultFiltersPath() {
+  std::error_code ec;
+  const auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+  const std::string dir = ec ? std::string(".") : exe.parent_path().string();
+  return dir + "/" + kFiltersFolderName + "/";
+}
+
+std::uint32_t SteadyTickCount() {
+  using namespace std::chrono;
+  return static_cast<std::uint32_t>(
+      duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
+}
+
+QLabel* TimeLabel(const char* name, QWidget* parent) {
+  auto* label = new QLabel(QStringLiteral("0:00:00"), parent);
+  label->setObjectName(QLatin1String(name));
+  label->setStyleSheet(QStringLiteral("QLabel { color: #8a909c; font-size: 11px; }"));
+  label->setMinimumWidth(46);
+  label->setAlignment(Qt::AlignCenter);
+  return label;
+}
+
+QWidget* Row(QWidget* parent, const std::vector<QWidget*>& widgets, int spacing) {
+  auto* row = new QWidget(parent);
+  auto* layout = new QHBoxLayout(row);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(spacing);
+  for (QWidget* w : widgets) {
+    w->setParent(row);
+    layout->addWidget(w, 0, Qt::AlignVCenter);
+  }
+  row->adjustSize();
+  return row;
+}
+
+}  // namespace
+
+TfrmMain::TfrmMain(TMainWindowDeps deps) : fDeps(std::move(deps)) {
+  if (fDeps.filtersPath.empty()) fDeps.filtersPath = DefaultFiltersPath();
+  if (!fDeps.tickCount) fDeps.tickCount = SteadyTickCount;
+  setObjectName(QStringLiteral("TfrmMain"));
+  fHandle = CreateMessageWindow(
+      [this](HWND h, UINT m, WPARAM w, LPARAM l) { return WindowProc(h, m, w, l); });
+  BuildLayout();
+  FormCreate();
+}
+
+TfrmMain::~TfrmMain() {
+  Timer.stop();
+  if (Player) {
+    Player->CloseFile();
+    WriteSettings();
+  }
+  // The playlist's threads end before the player and the message target go.
+  delete Playlist;
+  Playlist = nullptr;
+  Player.reset();
+  DestroyMessageWindow(fHandle);
+}
+
+TSkinButton* TfrmMain::AddButton(QWidget* parent, const char* name, const char* image) {
+  auto* b = new TSkinButton(QLatin1String(name), QLatin1String(image), parent);
+  return b;
+}
+
+void TfrmMain::BuildLayout() {
+  setMinimumSize(440, 240);
+  setFocusPolicy(Qt::StrongFocus);
+  auto* client = new QWidget(this);
+  client->setObjectName(QStringLiteral("client"));
+  setCentralWidget(client);
+  auto* column = new QVBoxLayout(client);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(0);
+  auto* upper = new QHBoxLayout;
+  upper->setSpacing(0);
+  column->addLayout(upper, 1);
+
+  TV = new TVideoPanel(client);
+  upper->addWidget(TV, 1);
+  Playlist = new TfrPlaylist([this](const std::string& path) { OpenFile(path); }, client);
+  Playlist->setFixedWidth(kPlaylistWidth);
+  Playlist->hide();
+  upper->addWidget(Playlist);
+
+  panel = new QWidget(client);
+  panel->setObjectName(QStringLiteral("panel"));
+  panel->setFixedHeight(kPanelHeight);
+  panel->setAutoFillBackground(true);
+  QPalette pp = panel->palette();
+  pp.setColor(QPalette::Window, skin::kPanel);
+  panel->setPalette(pp);
+  column->addWidget(panel);
+  auto* panelLayout = new QVBoxLayout(panel);
+  panelLayout->setContentsMargins(6, 2, 6, 0);
+  panelLayout->setSpacing(0);
+
+  auto* strip = new QHBoxLayout;
+  strip->setSpacing(6);
+  TimePos = TimeLabel("TimePos", panel);
+  TimeAll = TimeLabel("TimeAll", panel);
+  progress = new TTrackBar(QStringLiteral("progress"), panel);
+  progress->setFixedHeight(kStripHeight);
+  strip->addWidget(TimePos);
+  strip->addWidget(progress, 1);
+  strip->addWidget(TimeAll);
+  panelLayout->addLayout(strip);
+
+  Bottom = new QWidget(panel);
+  Bottom->setObjectName(QStringLiteral("Bottom"));
+  panelLayout->addWidget(Bottom, 1);
+
+  shuffle_button = AddButton(Bottom, "shuffle_button", "shuffle");
+  backward_button = AddButton(Bottom, "backward_button", "prev");
+  play_button = new TSkinButton(QStringLiteral("play_button"), QStringLiteral("play"), Bottom, 26);
+  forward_button = AddButton(Bottom, "forward_button", "next");
+  repeat_button = AddButton(Bottom, "repeat_button", "repeat");
+  equalizer_button = AddButton(Bottom, "equalizer_button", "equalizer");
+  video_settings_button = AddButton(Bottom, "video_settings_button", "videoSettings");
+  for (TSkinButton* b : {shuffle_button, backward_button, forward_button, repeat_button,
+                         equalizer_button, video_settings_button})
+    b->setIconSize(QSize(18, 18));
+  Bottom_center = Row(Bottom,
+                      {shuffle_button, backward_button, play_button, forward_button, repeat_button,
+                       equalizer_button, video_settings_button},
+                      2);
+  Bottom_center->setObjectName(QStringLiteral("Bottom_center"));
+
+  load_button = AddButton(Bottom, "load_button", "load");
+  playlist_button = AddButton(Bottom, "playlist_button", "playlist");
+  tv_button = AddButton(Bottom, "tv_button", "toTv");
+  FullScr_button = AddButton(Bottom, "FullScr_button", "fullScrn");
+  hq_button = AddButton(Bottom, "hq_button", "hq");
+  AMP_button = AddButton(Bottom, "AMP_button", "highVol");
+  volume_button = AddButton(Bottom, "volume_button", "volume");
+  for (TSkinButton* b : {load_button, playlist_button, tv_button, FullScr_button, hq_button,
+                         AMP_button, volume_button})
+    b->setIconSize(QSize(18, 18));
+  volume_gauge = new TTrackBar(QStringLiteral("volume_gauge"), Bottom);
+  volume_gauge->setFixedSize(86, kStripHeight);
+  auto* left = Row(Bottom, {load_button, playlist_button, tv_button, FullScr_button}, 0);
+  left->setObjectName(QStringLiteral("Bottom_left"));
+  auto* right = Row(Bottom, {hq_button, AMP_button, volume_button, volume_gauge}, 0);
+  right->setObjectName(QStringLiteral("Bottom_right"));
+  Bottom->installEventFilter(this);
+
+  // The second screen and the windows of the picture and the equalizer are
+  // not part of this window yet.
+  tv_button->setEnabled(false);
+  equalizer_button->setEnabled(false);
+  video_settings_button->setEnabled(false);
+
+  connect(play_button, &QToolButton::clicked, this, [this] { play_buttonClick(); });
+  connect(backward_button, &QToolButton::clicked, this, [this] { Playlist->Model().Prev(); });
+  connect(forward_button, &QToolButton::clicked, this, [this] { Playlist->Model().Next(); });
+  connect(shuffle_button, &QToolButton::clicked, this, [this] { shuffle_buttonClick(); });
+  connect(repeat_button, &QToolButton::clicked, this, [this] { repeat_buttonClick(); });
+  connect(load_button, &QToolButton::clicked, this, [this] { OpenFilesCommand(); });
+  connect(playlist_button, &QToolButton::clicked, this, [this] { TogglePlaylist(); });
+  connect(FullScr_button, &QToolButton::clicked, this, [this] { ToFullScreen(); });
+  connect(volume_button, &QToolButton::clicked, this, [this] { volume_buttonClick(); });
+  connect(AMP_button, &QToolButton::clicked, this, [this] { SetAMP(fAMPs == 0 ? 1 : 0); });
+  connect(hq_button, &QToolButton::clicked, this, [this] { SetHQ(fHQ == 0 ? 1 : 0); });
+  connect(progress, &TTrackBar::Pressed, this, &TfrmMain::progressPressed);
+  connect(progress, &TTrackBar::Moved, this, [this](int x, int w, bool) { progressMoved(x, w); });
+  connect(progress, &TTrackBar::Released, this, &TfrmMain::progressReleased);
+  connect(volume_gauge, &TTrackBar::Pressed, this, &TfrmMain::volume_gaugeSet);
+  connect(volume_gauge, &TTrackBar::Moved, this, [this](int x, int w, bool held) {
+    if (held) volume_gaugeSet(x, w);
+  });
+  connect(TV, &TVideoPanel::MouseUp, this, &TfrmMain::TVMouseUp);
+  connect(TV, &TVideoPanel::Click, this, &TfrmMain::TVClick);
+  connect(TV, &TVideoPanel::DoubleClick, this, &TfrmMain::TVDblClick);
+  connect(TV, &TVideoPanel::MouseMove, this, &TfrmMain::TVMouseMove);
+
+  BuildPopMenu();
+  Timer.setInterval(kTimerMs);
+  connect(&Timer, &QTimer::timeout, this, &TfrmMain::TimerTimer);
+  resize(kInitialClientWidth, kInitialClientHeight);
+  ApplyTexts();
+}
+
+void TfrmMain::ApplyTexts() {
+  if (fPlayedFile.empty()) setWindowTitle(QString::fromStdString(UiText("TfrmMain.Caption")));
+  for (TSkinButton* b : findChildren<TSkinButton*>())
+    b->setToolTip(
+        QString::fromStdString(UiText("TfrmMain." + b->objectName().toStdString() + ".Hint")));
+  volume_gauge->setToolTip(QString::fromStdString(UiText("TfrmMain.volume_gauge.Hint")));
+  for (QAction* item : PopMenu->findChildren<QAction*>()) {
+    if (!item->objectName().isEmpty())
+      item->setText(QString::fromStdString(
+          UiText("TfrmMain." + item->objectName().toStdString() + ".Caption")));
+    else if (item->property("tag").toInt() == 999 && !item->menu())
+      item->setText(QString::fromStdString(UiText("IDS_10")));
+  }
+}
+
+bool TfrmMain::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == Bottom && event->type() == QEvent::Resize) CentreBottom();
+  return QMainWindow::eventFilter(watched, event);
+}
+
+// The buttons' group stays centred; the other two keep to the edges.
+void TfrmMain::CentreBottom() {
+  const int h = Bottom->height();
+  Bottom_center->move(Bottom->width() / 2 - Bottom_center->width() / 2,
+                      (h - Bottom_center->height()) / 2);
+  auto* left = Bottom->findChild<QWidget*>(QStringLiteral("Bottom_left"));
+  auto* right = Bottom->findChild<QWidget*>(QStringLiteral("Bottom_right"));
+  left->move(0, (h - left->height()) / 2);
+  right->move(Bottom->width() - right->width(), (h - right->height()) / 2);
+}
+
+void TfrmMain::FormCreate() {
+  if (fDeps.desktopSession) fDeps.desktopSession(true);
+  int language = 0;
+  ReadSetting("Language", language, false);
+  if (language != 0) {
+    SwitchLanguage(language);
+    FindMenuItemByTag(770 + language)->setChecked(true);
+  }
+  fWND = TV->NativeHandle();
+  Player = std::make_unique<TDSPlayer>(fHandle, static_cast<HWND>(fWND), fDeps.filtersPath, fHandle,
+                                       std::move(fDeps.player));
+  if (!Player->ErrorMessage.empty()) {
+    const QString message = QString::fromStdString(Player->ErrorMessage);
+    Player.reset();
+    QMessageBox::critical(nullptr, QStringLiteral("Lumora"), message);
+    return;
+  }
+  if (Player->NO_Direct3D) {
+    hq_button->hide();
+    video_settings_button->hide();
+    menuItem("N8")->setEnabled(false);
+  }
+  FOut = doNormal;
+  std::vector<MonitorRect> monitors;
+  for (QScreen* s : QGuiApplication::screens()) {
+    const QRect g = s->geometry();
+    monitors.push_back({g.left(), g.top(), g.left() + g.width(), g.top() + g.height()});
+  }
+  const QRect pg = QGuiApplication::primaryScreen()->geometry();
+  const MonitorRect primary{pg.left(), pg.top(), pg.left() + pg.width(), pg.top() + pg.height()};
+  const WindowOrigin origin = InitialMainWindowOrigin(monitors, primary, width(), height());
+  move(origin.Left, origin.Top);
+  ReadSettings();
+  setAcceptDrops(true);
+  BuildTrackMenus();
+  Timer.start();
+  const std::u16string commandLine = fDeps.commandLine ? *fDeps.commandLine : ProcessCommandLine();
+  if (ParseCommandLine(commandLine)) return;
+  if (Player->NO_Direct3D) TV->SetCaption(QString::fromStdString(UiText("IDS_5")));
+}
+
+void TfrmMain::ReadSettings() {
+  for (int i = 0; i < 10; ++i) {
+    int band = 100;
+    ReadSetting("EQ" + std::to_string(i), band, true);
+    Player->SetEQBand(static_cast<std::uint16_t>(i), band);
+  }
+  int eqOn = 0;
+  ReadSetting("EQON", eqOn, true);
+  Player->SetEQEnable(eqOn == 1);
+  int volume = 100;
+  ReadSetting("Volume", volume, true);
+  Player->SetVolume(volume);
+  int amp = 0;
+  ReadSetting("AMP", amp, true);
+  SetAMP(amp);
+  int fill = static_cast<int>(Player->Fill());
+  ReadSetting("Fill", fill, false);
+  int onTop = 0;
+  ReadSetting("StayOnTop", onTop, false);
+  FindMenuItemByTag(70 + fill)->setChecked(true);
+  if (onTop > 0) {
+    menuItem("mnOnTOP")->setChecked(true);
+    setWindowFlag(Qt::WindowStaysOnTopHint, true);
+  }
+  // A stored mode the player does not know leaves its own.
+  if (fill >= dmFIll && fill <= dm16x9forced) Player->SetFill(static_cast<TDisplayMode>(fill));
+  int hq = 0;
+  ReadSetting("HQ", hq, false);
+  SetHQ(hq);
+}
+
+void TfrmMain::WriteSettings() {
+  WriteSetting("Fill", static_cast<int>(Player->Fill()), false);
+  WriteSetting("HQ", fHQ, false);
+  WriteSetting("AMP", fAMPs, true);
+  const QPoint origin = FOut == doNormal ? pos() : fOldSize.topLeft();
+  WriteSetting("LastX", origin.x(), false);
+  WriteSetting("LastY", origin.y(), false);
+  // A player without an audio renderer reports 0, which is no volume.
+  if (Player->Volume() >= 1) WriteSetting("Volume", Player->Volume(), true);
+}
+
+void TfrmMain::closeEvent(QCloseEvent* event) {
+  if (!fClosing) {
+    fClosing = true;
+    if (fDeps.desktopSession) fDeps.desktopSession(false);
+    if (Player) {
+      try {
+        if (ShouldStoreResumePoint(Player->State().Has(psPlayed), !Player->NOVIDEO,
+                                   Player->Lengths))
+          SaveResumePoint(Player->PlayedFile(), Player->GetPosition());
+        Player->Kill();
+      } catch (...) {
+        // Closing goes on whatever failed.
+      }
+    }
+  }
+  event->accept();
+  emit Terminate();
+}
+
+void TfrmMain::Quit() {
+  fClosing = true;
+  emit Terminate();
+}
+
+void TfrmMain::SetAMP(int value) {
+  fAMPs = value;
+  AMP_button->SetImage(value == 1 ? QStringLiteral("highVolOn") : QStringLiteral("highVol"));
+  if (Player) Player->SetAMPEnable(value == 1);
+}
+
+void TfrmMain::SetHQ(int value) {
+  fHQ = value;
+  hq_button->SetImage(value == 1 ? QStringLiteral("hqOn") : QStringLiteral("hq"));
+  if (!Player) return;
+  try {
+    Player->SetSharpness(value == 1 ? 77 : 0);
+    Player->SetVibrance(value == 1 ? 42 : 0);
+  } catch (...) {
+    // The picture booster is optional.
+  }
+}
+
+TSkinButton* TfrmMain::button(const QString& name) const { return findChild<TSkinButton*>(name); }
+
+QString TfrmMain::timePosText() const { return TimePos->text(); }
+QString TfrmMain::timeAllText() const { return TimeAll->text(); }

@@ -1,0 +1,261 @@
+// The main window's side of the player: its notifications, opening a file,
+// fitting the window to the video, and the fullscreen switch.
+#include <QAction>
+#include <QEvent>
+#include <QFile>
+#include <QGuiApplication>
+#include <QScreen>
+#include <filesystem>
+
+#include "app/settings/settings_store.h"
+#include "app/window/pointer_rules.h"
+#include "app/window/resume_rule.h"
+#include "app/window/window_fit.h"
+#include "ui/forms/error_form.h"
+#include "ui/forms/playlist_frame.h"
+#include "ui/main_window/main_window.h"
+#include "ui/skin/skin_button.h"
+#include "ui/widgets/track_bar.h"
+#include "ui/widgets/video_panel.h"
+
+namespace {
+
+// Messages of the desktop (their Windows numbers) that reach the window.
+constexpr UINT kWM_HOTKEY = 0x0312;
+constexpr UINT kWM_POWERBROADCAST = 0x0218;
+constexpr UINT kWM_SYSCOMMAND = 0x0112;
+constexpr WPARAM kSC_RESTORE = 0xF120;
+constexpr LRESULT kBROADCAST_QUERY_DENY = 0x424D5144;
+constexpr std::uintptr_t kCommandLineTag = 67542;
+
+// Names with one of these schemes are network addresses, opened as such.
+bool IsNetworkAddress(const std::string& name) {
+  static const char* const kSchemes[] = {"http://", "https://", "rtsp://", "rtmp://", "mms://",
+                                         "mmsh://", "ftp://",   "udp://",  "rtp://",  "srt://"};
+  for (const char* scheme : kSchemes) {
+    const std::size_t n = std::char_traits<char>::length(scheme);
+    if (name.size() > n) {
+      bool same = true;
+      for (std::size_t i = 0; i < n && same; ++i)
+        same = std::tolower(static_cast<unsigned char>(name[i])) == scheme[i];
+      if (same) return true;
+    }
+  }
+  return false;
+}
+
+// The last part of a path or address, for the caption.
+std::string FileNameOf(const std::string& path) {
+  const std::size_t slash = path.find_last_of('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+}  // namespace
+
+LRESULT TfrmMain::WindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  switch (msg) {
+    case WM_PLAYERSTATE:
+      WMPlayerState(wParam & 0xFF);
+      return 0;
+    case WM_PLAYEROPENED:
+      WMPlayerOpened();
+      return 0;
+    case WM_PLAYERVOLUME:
+      WMPlayerVolume(wParam);
+      return 0;
+    case WM_PLAYERERROR:
+      // Playback broke off (a stream that stalled or dropped): what arrived
+      // has played, and the user learns why it ended early.
+      if (Player) ShowError(QString::fromStdString(Player->LastError));
+      return 0;
+    case WM_COPYDATA:
+      WMCopyData(reinterpret_cast<const COPYDATASTRUCT*>(lParam));
+      return 1;
+    case kWM_SYSCOMMAND:
+      if (wParam == kSC_RESTORE) {
+        if (isMinimized()) showNormal();
+        raise();
+        activateWindow();
+      }
+      return 0;
+    case kWM_HOTKEY:
+      if (!Player) return 0;
+      switch (wParam) {
+        case 1:
+          volume_buttonClick();
+          break;
+        case 2:
+          Player->SetVolume(Player->Volume() + 5);
+          break;
+        case 3:
+          Player->SetVolume(Player->Volume() - 5);
+          break;
+        case 4:
+          Playlist->Model().Next();
+          break;
+        case 5:
+          Playlist->Model().Prev();
+          break;
+        case 6:
+          Player->PlayPause();
+          break;
+        default:
+          break;
+      }
+      return 0;
+    case kWM_POWERBROADCAST:
+      // The system may not suspend while the player runs.
+      return wParam == 0 ? kBROADCAST_QUERY_DENY : 0;
+    default:
+      return DefWindowProc(hwnd, msg, wParam, lParam);
+  }
+}
+
+void TfrmMain::WMCopyData(const COPYDATASTRUCT* copy) {
+  if (!copy || copy->dwData != kCommandLineTag || !copy->lpData) return;
+  // The text up to its terminating zero, never beyond the bytes sent.
+  const auto* text = static_cast<const char16_t*>(copy->lpData);
+  const std::size_t units = copy->cbData / 2;
+  std::size_t n = 0;
+  while (n < units && text[n] != 0) ++n;
+  ParseCommandLine(std::u16string(text, n));
+}
+
+void TfrmMain::WMPlayerState(WPARAM code) {
+  if (!Player) return;
+  switch (code) {
+    case kStateEndOfStream:
+      if (Playlist->Model().haveToPlay()) {
+        Playlist->Model().Next();
+      } else {
+        Player->Stop();
+        Playlist->Model().ClearHaveToPlay();
+      }
+      return;
+    case kStateStopped:
+      play_button->SetImage(QStringLiteral("play"));
+      return;
+    case kStatePlaying:
+      if (Player->NOVIDEO) TV->update();
+      play_button->SetImage(QStringLiteral("pause"));
+      return;
+    case kStatePaused:
+      play_button->SetImage(QStringLiteral("play"));
+      return;
+    case kStatePositionSet:
+      if (Player->Lengths > 0)
+        progress->SetPosition(static_cast<int>(std::int64_t{progress->Max()} *
+                                               Player->GetPosition() / Player->Lengths));
+      return;
+    default:
+      return;
+  }
+}
+
+void TfrmMain::WMPlayerOpened() {
+  if (!Player) return;
+  const std::string& file = Player->PlayedFile();
+  if (Player->Lengths > 0) {
+    const std::int64_t point = TakeResumePoint(file);
+    if (ShouldResumeAt(point, Player->Lengths)) {
+      try {
+        Player->SetPosition(static_cast<int>(point));
+      } catch (...) {
+        // Playback starts at the beginning.
+      }
+    }
+  }
+  Player->Play();
+  if (!Player->NOVIDEO) set100percent(Player->RealVideoSize.cx, Player->RealVideoSize.cy);
+  menuItem("mnFileInfo")->setEnabled(true);
+  BuildTrackMenus();
+  SetHQ(fHQ);
+  progress->SetMax(Player->Lengths);
+  progress->SetPosition(Player->GetPosition());
+  TimeAll->setText(QString::fromStdString(FormatTimeHMS(Player->LenDT)));
+  TV->SetCaption(QString());
+  // File names are bytes: shown as the file system's encoding reads them.
+  setWindowTitle(QFile::decodeName(QByteArray::fromStdString(FileNameOf(file))));
+}
+
+void TfrmMain::WMPlayerVolume(WPARAM volume) {
+  volume_gauge->SetPosition(GaugePosition(static_cast<int>(volume), volume_gauge->Max()));
+}
+
+bool TfrmMain::OpenFile(const std::string& FileToOpen) {
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(FileToOpen, ec) && !IsNetworkAddress(FileToOpen))
+    return false;
+  if (!Player) return false;
+  fPlayedFile = FileToOpen;
+  bool ok = false;
+  try {
+    ok = Player->OpenFile(FileToOpen);
+  } catch (...) {
+    ok = false;
+  }
+  if (!ok) ShowError(QString::fromStdString(Player->ErrorMessage));
+  return ok;
+}
+
+void TfrmMain::ShowError(const QString& reason) {
+  if (!EForm) EForm = new TEForm(this);
+  if (EForm->isVisible()) return;
+  EForm->setToolTip(reason);
+  EForm->exec();
+}
+
+void TfrmMain::set100percent(int /*AFrameWidth*/, int AFrameHeight) {
+  if (FOut != doNormal || Playlist->isVisible() || isMaximized() || !Player) return;
+  TFitInput in;
+  in.frameHeight = AFrameHeight;
+  in.aspectRatio = Player->GetAspectRatio();
+  in.forced16x9 = Player->Fill() == dm16x9forced;
+  const QSize screen = QGuiApplication::primaryScreen()->size();
+  in.screenWidth = screen.width();
+  in.screenHeight = screen.height();
+  in.panelHeight = panel->height();
+  const TFitResult r = FitWindowToVideo(in);
+  if (r.videoWidth <= 0 || r.videoHeight <= 0) return;
+  // Qt sizes the client area; the frame stays as the window manager draws it.
+  resize(std::max(r.windowWidth, minimumWidth()), std::max(r.windowHeight, minimumHeight()));
+}
+
+void TfrmMain::ToFullScreen() {
+  if (!Player || FOut == doTV) return;
+  if (FOut == doNormal) {
+    fOldSize = geometry();
+    fOldPlaylistShow = Playlist->isVisible();
+    Playlist->hide();
+    FOut = doFullScreen;
+    Player->SetFullScreen(true);
+    showFullScreen();
+    FullScr_button->SetImage(QStringLiteral("minimize"));
+    lastmousemove = fDeps.tickCount() + 3000;
+  } else {
+    FOut = doNormal;
+    Player->SetFullScreen(false);
+    showNormal();
+    setGeometry(fOldSize);
+    Playlist->setVisible(fOldPlaylistShow);
+    panel->show();
+    TV->unsetCursor();
+    fCursorHidden = false;
+    FullScr_button->SetImage(QStringLiteral("fullScrn"));
+  }
+}
+
+void TfrmMain::changeEvent(QEvent* event) {
+  QMainWindow::changeEvent(event);
+  // Maximising the window is taken as the wish to play fullscreen.
+  if (event->type() == QEvent::WindowStateChange && FOut == doNormal && isMaximized()) {
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+          if (FOut != doNormal || !isMaximized()) return;
+          showNormal();
+          ToFullScreen();
+        },
+        Qt::QueuedConnection);
+  }
+}
