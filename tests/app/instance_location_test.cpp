@@ -54,6 +54,17 @@ TEST(InstanceDirectory, FallsBackToAPrivateFolderOfItsOwn) {
   EXPECT_EQ(st.st_mode & 07777, 0700u);
 }
 
+TEST(InstanceDirectory, MakesTheFallbackFolderPrivateWhateverTheUmask) {
+  TTempFolder tmp;
+  const mode_t previous = ::umask(0277);
+  const auto dir = InstanceDirectory(nullptr, tmp.Path(), ::getuid());
+  ::umask(previous);
+  ASSERT_TRUE(dir);
+  struct stat st {};
+  ASSERT_EQ(::lstat(dir->c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0700u);
+}
+
 TEST(InstanceDirectory, RefusesAFallbackFolderThatIsNotPrivate) {
   const uid_t uid = ::getuid();
   const std::string name = "lumora-" + std::to_string(uid);

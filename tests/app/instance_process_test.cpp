@@ -13,8 +13,11 @@
 #include <vector>
 
 #include "app/command_line/argv_split.h"
+#include "app/instance/forwarded_message.h"
+#include "app/instance/instance_messages.h"
 #include "platform/text/utf.h"
 #include "probe_process.h"
+#include "raw_client.h"
 #include "temp_folder.h"
 
 namespace {
@@ -124,4 +127,23 @@ TEST_F(InstanceProcessTest, SomethingElseAtTheSocketPathGivesNormalInstances) {
     EXPECT_EQ(first->Wait(), 0);
     EXPECT_EQ(second->Wait(), 0);
   }
+}
+
+TEST_F(InstanceProcessTest, BrokenMessagesAreDroppedAndTheInstanceGoesOnServing) {
+  auto instance = Start();
+  ASSERT_EQ(instance->ReadLine(), "instance");
+  std::string unterminated = EncodeForwardedLine(u"x");
+  unterminated.back() = '\x01';
+  EXPECT_TRUE(DroppedWithoutAnswer(
+      SocketPath(), ForwardHeader(CommandLineTag, kMaxForwardedBytes + 2) + "abcd", false));
+  EXPECT_TRUE(DroppedWithoutAnswer(SocketPath(), ForwardHeader(CommandLineTag, 40) + "ab", true));
+  EXPECT_TRUE(DroppedWithoutAnswer(SocketPath(), ForwardHeader(CommandLineTag, 3) + "abc", true));
+  EXPECT_TRUE(DroppedWithoutAnswer(SocketPath(), unterminated, true));
+
+  auto forwarder = Start({"after.mkv"});
+  EXPECT_EQ(forwarder->ReadLine(), "forwarded");
+  EXPECT_EQ(forwarder->Wait(), 0);
+  // Nothing of the broken messages came before the good line.
+  EXPECT_EQ(instance->ReadLine(), LineOf({"after.mkv"}));
+  EXPECT_EQ(instance->ReadLine(), "restore");
 }

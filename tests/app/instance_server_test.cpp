@@ -20,6 +20,7 @@
 #include "app/instance/instance_messages.h"
 #include "app/instance/single_instance.h"
 #include "app/instance/unique_fd.h"
+#include "raw_client.h"
 #include "temp_folder.h"
 
 namespace {
@@ -98,37 +99,6 @@ class InstanceServerTest : public ::testing::Test {
   TTempFolder fFolder;
 };
 
-// Connects to the server as a raw client, sends `bytes`, ends its sending and
-// tells whether the server dropped the connection without an answer.
-bool DroppedWithoutAnswer(const std::string& path, const std::string& bytes, bool endSending) {
-  TUniqueFd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
-  sockaddr_un address{};
-  address.sun_family = AF_UNIX;
-  std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
-  if (::connect(fd.Get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
-    ADD_FAILURE() << "connect: " << std::strerror(errno);
-    return false;
-  }
-  // The server may drop the client before all of it has gone out.
-  ::send(fd.Get(), bytes.data(), bytes.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
-  if (endSending) ::shutdown(fd.Get(), SHUT_WR);
-  pollfd pfd{fd.Get(), POLLIN, 0};
-  if (::poll(&pfd, 1, 20'000) != 1) {
-    ADD_FAILURE() << "the server neither answered nor dropped the client";
-    return false;
-  }
-  char answer = 0;
-  const ssize_t n = ::recv(fd.Get(), &answer, 1, 0);
-  return n <= 0;
-}
-
-std::string Header(std::uint64_t dwData, std::uint32_t cbData) {
-  std::string h = EncodeForwardedLine(u"");
-  for (int i = 0; i < 8; ++i) h[i] = static_cast<char>((dwData >> (8 * i)) & 0xFF);
-  for (int i = 0; i < 4; ++i) h[8 + i] = static_cast<char>((cbData >> (8 * i)) & 0xFF);
-  return h.substr(0, kForwardHeaderSize);
-}
-
 }  // namespace
 
 TEST_F(InstanceServerTest, FirstBecomesTheInstanceAndLaterOnesForward) {
@@ -176,14 +146,15 @@ TEST_F(InstanceServerTest, BrokenMessagesAreDroppedAndServingGoesOn) {
     bool endSending;
   };
   const Case cases[] = {
-      {"oversized", Header(CommandLineTag, kMaxForwardedBytes + 2) + std::string(64, 'a'), false},
-      {"huge", Header(CommandLineTag, 0xFFFFFFFE), false},
-      {"odd length", Header(CommandLineTag, 7) + std::string(7, '\0'), true},
-      {"no data", Header(CommandLineTag, 0), true},
-      {"truncated", Header(CommandLineTag, 100) + std::string(10, 'a'), true},
-      {"short header", Header(CommandLineTag, 4).substr(0, 5), true},
+      {"oversized", ForwardHeader(CommandLineTag, kMaxForwardedBytes + 2) + std::string(64, 'a'),
+       false},
+      {"huge", ForwardHeader(CommandLineTag, 0xFFFFFFFE), false},
+      {"odd length", ForwardHeader(CommandLineTag, 7) + std::string(7, '\0'), true},
+      {"no data", ForwardHeader(CommandLineTag, 0), true},
+      {"truncated", ForwardHeader(CommandLineTag, 100) + std::string(10, 'a'), true},
+      {"short header", ForwardHeader(CommandLineTag, 4).substr(0, 5), true},
       {"unterminated", unterminated, true},
-      {"another tag", Header(CommandLineTag + 1, 2) + std::string(2, '\0'), true},
+      {"another tag", ForwardHeader(CommandLineTag + 1, 2) + std::string(2, '\0'), true},
   };
   for (const Case& c : cases) {
     EXPECT_TRUE(DroppedWithoutAnswer(SocketPath(), c.bytes, c.endSending)) << c.what;

@@ -11,8 +11,9 @@
 
 class TProbeProcess {
  public:
-  // Starts `program` with `args` (after argv[0] = program) and `env` entries
-  // ("NAME=value") added to this process's environment.
+  // Starts `program` with `args` (after argv[0] = program) and this process's
+  // environment, in which the `env` entries ("NAME=value") replace those of
+  // the same name.
   TProbeProcess(const std::string& program, const std::vector<std::string>& args,
                 const std::vector<std::string>& env);
   // Kills and reaps the child if it still runs.

@@ -1,8 +1,13 @@
 // The headless player as a program: its JSON lines and exit codes.
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
+
 #include <array>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -112,6 +117,134 @@ TEST(LumoraPlay, MissingModulesAreAnError) {
   EXPECT_EQ(run.exitCode, 3);
   ASSERT_EQ(run.lines.size(), 1u);
   EXPECT_TRUE(Has(run.lines[0], "не может найти файлы")) << run.lines[0];
+}
+
+// A folder of copies of the fixtures, removed at the end.
+class TListFolder {
+ public:
+  TListFolder() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "lumora-list-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) != nullptr) fPath = pattern;
+  }
+  ~TListFolder() {
+    std::error_code ec;
+    std::filesystem::remove_all(fPath, ec);
+  }
+  // Copies fixture `name` to `file` in the folder; its path.
+  std::string Copy(const std::string& name, const std::string& file) const {
+    const std::string path = fPath + "/" + file;
+    std::filesystem::copy_file(Fixture(name), path);
+    return path;
+  }
+  std::string Write(const std::string& file, const std::string& text) const {
+    const std::string path = fPath + "/" + file;
+    std::ofstream(path) << text;
+    return path;
+  }
+  const std::string& Path() const { return fPath; }
+
+ private:
+  std::string fPath;
+};
+
+struct TItem {
+  long index;
+  std::string path;
+  bool ended;  // its end of stream came before the next item
+};
+
+std::string Output(const TRun& run) {
+  std::string text;
+  for (const std::string& l : run.lines) text += l + "\n";
+  return text;
+}
+
+// The "item" lines of a run, each with whether the item played to its end.
+std::vector<TItem> Items(const TRun& run) {
+  std::vector<TItem> items;
+  const std::string head = R"({"event":"item","index":)";
+  for (const std::string& l : run.lines) {
+    if (l.rfind(head, 0) == 0) {
+      const std::size_t comma = l.find(',', head.size());
+      const std::size_t pathAt = l.find(R"("path":")", comma) + 8;
+      items.push_back({std::stol(l.substr(head.size(), comma - head.size())),
+                       l.substr(pathAt, l.size() - pathAt - 2), false});
+    } else if (l == R"({"event":"state","code":0})" && !items.empty()) {
+      items.back().ended = true;
+    }
+  }
+  return items;
+}
+
+TEST(LumoraPlay, PlaysEveryFileOfAFolderInTurn) {
+  TListFolder folder;
+  const std::string video = folder.Copy("av_single", "clip.mp4");
+  const std::string audio = folder.Copy("audio_only", "tone.mp3");
+  folder.Write("notes.txt", "not media");
+  const TRun run = RunPlayer("--untimed '" + folder.Path() + "'");
+  ASSERT_EQ(run.exitCode, 0) << Output(run);
+  const std::vector<TItem> items = Items(run);
+  ASSERT_EQ(items.size(), 2u);
+  // The folder's own order decides which comes first.
+  EXPECT_EQ(items[0].index, 0);
+  EXPECT_EQ(items[1].index, 1);
+  EXPECT_EQ((std::set<std::string>{items[0].path, items[1].path}),
+            (std::set<std::string>{video, audio}));
+  for (const TItem& item : items) EXPECT_TRUE(item.ended) << item.path;
+  int summaries = 0;
+  for (const std::string& l : run.lines) summaries += Has(l, R"("event":"summary")") ? 1 : 0;
+  EXPECT_EQ(summaries, 2);
+}
+
+TEST(LumoraPlay, PlaysAnM3uListInItsOrder) {
+  TListFolder folder;
+  const std::string video = folder.Copy("av_single", "clip.mp4");
+  const std::string audio = folder.Copy("audio_only", "tone.mp3");
+  const std::string list =
+      folder.Write("list.m3u", "#EXTM3U\n" + audio + "\n" + video + "\n" + audio + "\n");
+  const TRun run = RunPlayer("--untimed '" + list + "'");
+  ASSERT_EQ(run.exitCode, 0) << Output(run);
+  const std::vector<TItem> items = Items(run);
+  ASSERT_EQ(items.size(), 3u);
+  const std::string expected[] = {audio, video, audio};
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    EXPECT_EQ(items[i].index, static_cast<long>(i));
+    EXPECT_EQ(items[i].path, expected[i]);
+    EXPECT_TRUE(items[i].ended) << i;
+  }
+}
+
+TEST(LumoraPlay, ShufflePlaysEveryItemOnce) {
+  TListFolder folder;
+  const std::set<std::string> files = {folder.Copy("audio_only", "a.mp3"),
+                                       folder.Copy("audio_only", "b.mp3"),
+                                       folder.Copy("av_single", "c.mp4")};
+  const TRun run = RunPlayer("--untimed --shuffle '" + folder.Path() + "'");
+  ASSERT_EQ(run.exitCode, 0) << Output(run);
+  std::set<std::string> played;
+  for (const TItem& item : Items(run)) EXPECT_TRUE(played.insert(item.path).second) << item.path;
+  EXPECT_EQ(played, files);
+}
+
+TEST(LumoraPlay, LoopGoesRoundUntilTheRunsTimeIsUp) {
+  TListFolder folder;
+  const std::string list =
+      folder.Write("list.m3u", Fixture("audio_only") + "\n" + Fixture("av_single") + "\n");
+  const TRun run = RunPlayer("--untimed --loop --for 1500 '" + list + "'");
+  ASSERT_EQ(run.exitCode, 0) << Output(run);
+  const std::vector<TItem> items = Items(run);
+  ASSERT_GE(items.size(), 3u);
+  for (std::size_t i = 0; i < items.size(); ++i)
+    EXPECT_EQ(items[i].index, static_cast<long>(i % 2));
+}
+
+TEST(LumoraPlay, AListWithNothingToPlayIsAnError) {
+  TListFolder folder;
+  folder.Write("notes.txt", "not media");
+  const TRun run = RunPlayer("'" + folder.Path() + "'");
+  EXPECT_EQ(run.exitCode, 1);
+  ASSERT_EQ(run.lines.size(), 1u);
+  EXPECT_EQ(run.lines[0], R"({"event":"error","message":"nothing to play"})");
 }
 
 }  // namespace

@@ -1,11 +1,20 @@
 #include "play_options.h"
 
+#include <algorithm>
+#include <cctype>
 #include <charconv>
+#include <filesystem>
 
 const char kPlayUsage[] =
     "usage: lumora-play [options] FILE|URL\n"
+    "       lumora-play [options] NAME... (files, folders, M3U lists)\n"
     "Plays the file to its end and prints one JSON object per line for every\n"
-    "notification of the player, then a summary.\n"
+    "notification of the player, then a summary. Several names, a folder or an\n"
+    "M3U list play through the playlist, as the main window plays them: an\n"
+    "\"item\" line and a summary for every item started, until the playlist\n"
+    "has nothing more to play.\n"
+    "  --shuffle           play the list in random order\n"
+    "  --loop              repeat the list (end the run with --for)\n"
     "  --for MS            stop after MS milliseconds of playback\n"
     "  --seek MS[@AT]      seek to MS before playback, or when AT ms have played\n"
     "  --volume N          volume 1 ... 100\n"
@@ -28,7 +37,21 @@ bool ToInt(const std::string& s, int& out) {
   return ec == std::errc() && p == end;
 }
 
+bool IsM3uName(const std::string& name) {
+  if (name.size() < 4) return false;
+  std::string ext = name.substr(name.size() - 4);
+  std::transform(ext.begin(), ext.end(), ext.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return ext == ".m3u";
+}
+
 }  // namespace
+
+bool PlaysList(const TPlayOptions& options) {
+  if (options.names.size() != 1 || options.shuffle || options.loop) return true;
+  std::error_code ec;
+  return std::filesystem::is_directory(options.names[0], ec) || IsM3uName(options.names[0]);
+}
 
 std::optional<TPlayOptions> ParsePlayOptions(const std::vector<std::string>& args,
                                              std::string& error) {
@@ -123,6 +146,10 @@ std::optional<TPlayOptions> ParsePlayOptions(const std::vector<std::string>& arg
       o.untimed = true;
     } else if (a == "--headless") {
       o.headless = true;
+    } else if (a == "--shuffle") {
+      o.shuffle = true;
+    } else if (a == "--loop") {
+      o.loop = true;
     } else if (a == "--filters") {
       auto v = value(i, a);
       if (!v) return std::nullopt;
@@ -130,14 +157,11 @@ std::optional<TPlayOptions> ParsePlayOptions(const std::vector<std::string>& arg
     } else if (a.size() > 1 && a[0] == '-' && a != "-") {
       error = "unknown option " + a;
       return std::nullopt;
-    } else if (o.file.empty()) {
-      o.file = a;
     } else {
-      error = "only one file can be played";
-      return std::nullopt;
+      o.names.push_back(a);
     }
   }
-  if (o.file.empty() && !o.help) {
+  if (o.names.empty() && !o.help) {
     error = "no file given";
     return std::nullopt;
   }

@@ -12,8 +12,10 @@ struct TSeekRequest {
 };
 
 struct TPlayOptions {
-  std::string file;
-  std::optional<int> playFor;  // --for MS: stop after this much playback
+  // Files, folders, M3U lists or one address. One file or address plays on its
+  // own; anything else goes through the playlist.
+  std::vector<std::string> names;
+  std::optional<int> playFor;  // --for MS: stop after this much playback (the whole run)
   std::vector<TSeekRequest> seeks;
   std::optional<int> volume;
   bool mute = false;
@@ -24,9 +26,15 @@ struct TPlayOptions {
   std::optional<int> fill;
   bool untimed = false;
   bool headless = false;    // never open a window, even with a display
+  bool shuffle = false;     // the playlist's random order
+  bool loop = false;        // the playlist's repeat
   std::string filtersPath;  // default: Filters/ beside the executable
   bool help = false;
 };
+
+// Whether the names go through the playlist: several names, a folder, an M3U
+// list, or --shuffle / --loop.
+bool PlaysList(const TPlayOptions& options);
 
 // Parses argv; on a usage error returns nullopt and sets `error`.
 std::optional<TPlayOptions> ParsePlayOptions(const std::vector<std::string>& args,

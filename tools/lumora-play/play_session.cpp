@@ -13,6 +13,7 @@
 #include "filters/audio_renderer/audio_renderer.h"
 #include "filters/audio_renderer/null_audio_device.h"
 #include "json_line.h"
+#include "playlist/playlist_model.h"
 
 namespace {
 
@@ -76,7 +77,8 @@ void TPlaySession::PrintError(const std::string& message) {
 }
 
 int TPlaySession::Run() {
-  if (!fOptions.headless) fWindow = TX11Window::Create("Lumora - " + fOptions.file, 640, 360);
+  const std::string title = fOptions.names.empty() ? std::string() : fOptions.names[0];
+  if (!fOptions.headless) fWindow = TX11Window::Create("Lumora - " + title, 640, 360);
   fTarget = CreateMessageWindow(
       [this](HWND h, UINT m, WPARAM w, LPARAM l) { return OnMessage(h, m, w, l); });
 
@@ -107,11 +109,29 @@ int TPlaySession::Run() {
   ApplySettings();
   PumpMessages();
 
+  if (PlaysList(fOptions)) return PlayList();
+  fFile = fOptions.names[0];
+  return OpenFile();
+}
+
+void TPlaySession::ResetMeasurements() {
+  fEnded = false;
+  fFailedAt.reset();
+  fFirstPictureMs = kNotMeasured;
+  fLastVideoPos = -1;
+  fOffsetSum = 0;
+  fOffsetMax = 0;
+  fOffsetSamples = 0;
+  fSeekLatencyMs = kNotMeasured;
+  fAudioFrames->store(0);
+}
+
+int TPlaySession::OpenFile() {
+  ResetMeasurements();
   const auto opening = Clock::now();
-  if (!fPlayer->OpenFile(fOptions.file)) {
+  if (!fPlayer->OpenFile(fFile)) {
     PumpMessages();
-    PrintError(fPlayer->ErrorMessage.empty() ? "cannot open " + fOptions.file
-                                             : fPlayer->ErrorMessage);
+    PrintError(fPlayer->ErrorMessage.empty() ? "cannot open " + fFile : fPlayer->ErrorMessage);
     return 1;
   }
   PumpMessages();
@@ -121,7 +141,7 @@ int TPlaySession::Run() {
     fWindow->Resize(std::max(1, static_cast<int>(fPlayer->RealVideoSize.cx * scale)),
                     std::max(1, static_cast<int>(fPlayer->RealVideoSize.cy * scale)));
   }
-  if (untimed) {
+  if (fOptions.untimed) {
     // No clock: every renderer draws as soon as a sample arrives.
     if (auto filter = ComPtr<IFilterGraph2>(fPlayer->Graph()).As<IMediaFilter>())
       filter->SetSyncSource(nullptr);
@@ -133,6 +153,48 @@ int TPlaySession::Run() {
   const int code = PlayToEnd(opening);
   PrintSummary();
   return code;
+}
+
+int TPlaySession::PlayList() {
+  std::optional<std::string> started;  // the path the playlist asked to open
+  TPlaylistModel::Options options;
+  options.OpenFile = [&started](const std::string& path) { started = path; };
+  // Nothing here shows the items' durations: the information thread reads none.
+  options.readers = [] { return std::unique_ptr<TDurationReader>(); };
+  TPlaylistModel playlist(std::move(options));
+  playlist.shuffle = fOptions.shuffle;
+  playlist.loop = fOptions.loop;
+  playlist.ParseList(fOptions.names, true);
+
+  // The parser batch hands its files over while this thread pumps; the first
+  // one starts.
+  while (!started) {
+    PumpMessages();
+    if (started) break;
+    if (playlist.RunningBatches() == 0) {
+      PrintError("nothing to play");
+      return 1;
+    }
+    if (fWindow && !fWindow->ProcessEvents()) return 0;
+    WaitForMessages(kPollInterval);
+  }
+  while (started) {
+    fFile = *started;
+    started.reset();
+    TJsonLine("item").Int("index", playlist.Playeditem()).String("path", fFile).Print();
+    const int code = OpenFile();
+    // A file that cannot be played ends the run: no end of stream follows,
+    // so the main window would not advance either.
+    if (code != 0) return code;
+    if (!fEnded) return 0;  // --for ran out or the window was closed
+    if (playlist.haveToPlay()) {
+      playlist.Next();
+    } else {
+      fPlayer->Stop();
+      playlist.ClearHaveToPlay();
+    }
+  }
+  return 0;
 }
 
 void TPlaySession::ApplySettings() {
@@ -177,6 +239,7 @@ void TPlaySession::SampleOffset() {
 
 int TPlaySession::PlayToEnd(Clock::time_point opening) {
   const auto started = Clock::now();
+  if (!fRunStarted) fRunStarted = started;
   fPlayer->Play();
   std::vector<TSeekRequest> pending;
   for (const TSeekRequest& s : fOptions.seeks)
@@ -190,7 +253,7 @@ int TPlaySession::PlayToEnd(Clock::time_point opening) {
     if (fEnded) break;
     if (fWindow && !fWindow->ProcessEvents()) break;
     const double elapsed = ElapsedMs(started);
-    if (fOptions.playFor && elapsed >= *fOptions.playFor) break;
+    if (fOptions.playFor && ElapsedMs(*fRunStarted) >= *fOptions.playFor) break;
     if (fFailedAt && Clock::now() - *fFailedAt > kErrorGrace) break;
     for (auto it = pending.begin(); it != pending.end();) {
       if (it->at <= elapsed) {
@@ -239,7 +302,7 @@ void TPlaySession::PrintSummary() {
   const std::string size = "[" + std::to_string(fPlayer->RealVideoSize.cx) + "," +
                            std::to_string(fPlayer->RealVideoSize.cy) + "]";
   TJsonLine line("summary");
-  line.String("file", fOptions.file)
+  line.String("file", fFile)
       .Int("duration_ms",
            fPlayer->FramedTime
                ? std::llround(fPlayer->PosToTime(static_cast<std::uint64_t>(fPlayer->Lengths)) *

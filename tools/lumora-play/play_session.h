@@ -2,7 +2,13 @@
 // TPlaySession: one run of lumora-play. It stands in for the main window:
 // it owns the notification target the player reports to, prints each
 // notification as a JSON line, drives the real TDSPlayer through the
-// options, and measures what the summary reports.
+// options, and measures what the summary reports. Lists go through the
+// playlist model as the main window hands them over: ParseList(names, true),
+// each started item through OpenFile, and at each end of stream the
+// playlist's next item while it has one to play.
+//
+// Everything runs on the thread that calls Run, which pumps the messages of
+// the player, of the playlist's parser batches and of the window.
 
 #include <atomic>
 #include <chrono>
@@ -10,6 +16,7 @@
 #include <limits>
 #include <memory>
 #include <optional>
+#include <string>
 
 #include "engine/ds_player.h"
 #include "play_options.h"
@@ -22,9 +29,10 @@ class TPlaySession {
   TPlaySession(const TPlaySession&) = delete;
   TPlaySession& operator=(const TPlaySession&) = delete;
 
-  // Plays the file; the process exit code (0 played, 1 the file could not
-  // be opened, 3 the player is unusable, 4 playback stalled or failed: the
-  // player reported an error, printed as an "error" line with its reason).
+  // Plays the file or the list; the process exit code (0 played, 1 a file
+  // could not be opened or a list had nothing to play, 3 the player is
+  // unusable, 4 playback stalled or failed: the player reported an error,
+  // printed as an "error" line with its reason).
   int Run();
 
  private:
@@ -32,6 +40,11 @@ class TPlaySession {
 
   LRESULT OnMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
   void ApplySettings();
+  // Opens fFile and plays it to its end (or the run's end), then prints the
+  // summary; the exit code.
+  int OpenFile();
+  int PlayList();
+  void ResetMeasurements();
   int PlayToEnd(Clock::time_point opening);
   void SampleOffset();
   void PrintSummary();
@@ -45,6 +58,9 @@ class TPlaySession {
   std::shared_ptr<std::atomic<std::int64_t>> fAudioFrames;
   std::unique_ptr<TDSPlayer> fPlayer;
   bool fEnded = false;
+  std::string fFile;  // the file being played
+  // --for counts from the first playback of the run.
+  std::optional<Clock::time_point> fRunStarted;
   // When the player reported a playback error; the session then ends at the
   // end of stream that follows, or after kErrorGrace without one.
   std::optional<Clock::time_point> fFailedAt;

@@ -22,7 +22,11 @@ std::optional<std::string> InstanceDirectory(const char* xdgRuntimeDir, const st
     return std::string(xdgRuntimeDir);
   }
   std::string dir = tmpRoot + "/lumora-" + std::to_string(uid);
-  if (::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) return std::nullopt;
+  if (::mkdir(dir.c_str(), 0700) == 0) {
+    ::chmod(dir.c_str(), 0700);  // whatever the umask took away
+  } else if (errno != EEXIST) {
+    return std::nullopt;
+  }
   if (!IsPrivateDirectory(dir, uid, true, true)) return std::nullopt;
   return dir;
 }
