@@ -1,11 +1,13 @@
 // The headless player as a program: its JSON lines and exit codes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <string>
 #include <vector>
 
+#include "loopback_http.h"
 #include "media_fixtures.h"
 
 namespace etest {
@@ -82,6 +84,21 @@ TEST(LumoraPlay, AFileItCannotPlayIsAnError) {
   EXPECT_EQ(run.exitCode, 1);
   ASSERT_EQ(run.lines.size(), 1u);
   EXPECT_EQ(run.lines[0], R"({"event":"error","message":"Неизвестный формат файла"})");
+}
+
+TEST(LumoraPlay, AStreamThatDropsMidFileIsAnErrorAfterWhatArrived) {
+  TLoopbackHttp server(Fixture("av"));
+  server.SetFailure(/*ignoreRange=*/false, 0.6, /*stall=*/false);
+  const TRun run = RunPlayer("'" + server.Url("clip.mkv") + "'");
+  EXPECT_EQ(run.exitCode, 4);
+  ASSERT_GE(run.lines.size(), 3u);
+  const auto error = std::find_if(run.lines.begin(), run.lines.end(), [](const std::string& l) {
+    return Has(l, R"("event":"error")");
+  });
+  ASSERT_NE(error, run.lines.end());
+  EXPECT_TRUE(Has(*error, "ended before the end of the file")) << *error;
+  EXPECT_TRUE(Has(run.lines.back(), R"("event":"summary")"));
+  EXPECT_FALSE(Has(run.lines.back(), R"("frames_drawn":0,)")) << run.lines.back();
 }
 
 TEST(LumoraPlay, UsageErrorsAreReported) {
