@@ -371,7 +371,7 @@ REFERENCE_TIME TLAVSplitter::SnapToKeyFrame(REFERENCE_TIME t) {
   StopDemux();
   const std::optional<REFERENCE_TIME> key = fDemuxer->KeyFrameAtOrBefore(fVideoStream, t);
   fNeedSeek = true;
-  return key && *key <= t ? std::max<REFERENCE_TIME>(*key, 0) : t;
+  return key ? std::max<REFERENCE_TIME>(*key, 0) : t;
 }
 
 // ---------------------------------------------------------------------------
