@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -99,6 +100,18 @@ TEST(LumoraPlay, AStreamThatDropsMidFileIsAnErrorAfterWhatArrived) {
   EXPECT_TRUE(Has(*error, "ended before the end of the file")) << *error;
   EXPECT_TRUE(Has(run.lines.back(), R"("event":"summary")"));
   EXPECT_FALSE(Has(run.lines.back(), R"("frames_drawn":0,)")) << run.lines.back();
+}
+
+TEST(LumoraPlay, AFileNamedInLatin1PlaysAndIsNamedByItsBytes) {
+  const std::string source = Fixture("av_single");
+  const std::string path = source.substr(0, source.rfind('/')) + "/caf\xE9 \xE0 la carte.mp4";
+  std::filesystem::copy_file(source, path, std::filesystem::copy_options::overwrite_existing);
+  const TRun run = RunPlayer("'" + path + "'");
+  EXPECT_EQ(run.exitCode, 0);
+  ASSERT_FALSE(run.lines.empty());
+  // The bytes that are not UTF-8 appear as \udcXX escapes; the line is UTF-8.
+  EXPECT_TRUE(Has(run.lines.back(), R"(/caf\udce9 \udce0 la carte.mp4")")) << run.lines.back();
+  EXPECT_TRUE(Has(run.lines.back(), R"("novideo":false)"));
 }
 
 TEST(LumoraPlay, UsageErrorsAreReported) {
