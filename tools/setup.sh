@@ -8,6 +8,8 @@ PACKAGES=(
   build-essential cmake ninja-build pkg-config clang-format
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev
+  # stacks of every thread when a test hangs (the fuzz tests' watchdog)
+  gdb
   # reference transform for the audio benchmarks
   libfftw3-dev
   # settings store

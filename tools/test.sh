@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Sets up a Debian 12 machine, builds Lumora with AddressSanitizer and
 # UndefinedBehaviorSanitizer (warnings are errors) and runs every test; then
-# runs the filter-graph framework's tests under ThreadSanitizer.
+# runs every suite that runs threads under ThreadSanitizer.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/setup.sh
@@ -18,11 +18,14 @@ XVFB=()
 if [ -z "${DISPLAY:-}" ]; then XVFB=(xvfb-run -a -s "-screen 0 1280x1024x24 -noreset"); fi
 "${XVFB[@]}" ctest --test-dir "$BUILD" --output-on-failure -j "$(nproc)" --timeout 300
 
-# The filter-graph framework's tests once more under ThreadSanitizer, in a
-# build of their own (only what they need is built).
+# Every suite that runs threads (platform, framework, filters, audio, video,
+# engine, playlist) once more under ThreadSanitizer, in a build of its own
+# that holds only those suites and what they need.
 TSAN_BUILD=${LUMORA_TSAN_BUILD:-build-tsan}
+TSAN_SUITES=(platform directshow filters audio video engine playlist)
 cmake -S . -B "$TSAN_BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DLUMORA_THREAD_SANITIZE=ON -DLUMORA_WERROR=ON -DLUMORA_BUILD_BENCH=OFF
-cmake --build "$TSAN_BUILD" -j "$(nproc)" --target directshow_tests
-TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1} \
-  "$TSAN_BUILD/tests/directshow_tests"
+  -DLUMORA_THREAD_SANITIZE=ON -DLUMORA_WERROR=ON -DLUMORA_BUILD_BENCH=OFF \
+  "-DLUMORA_TEST_SUITES=$(IFS=';'; echo "${TSAN_SUITES[*]}")"
+cmake --build "$TSAN_BUILD" -j "$(nproc)" --target "${TSAN_SUITES[@]/%/_tests}"
+TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1:suppressions=$PWD/tools/tsan-suppressions.txt} \
+  "${XVFB[@]}" ctest --test-dir "$TSAN_BUILD" --output-on-failure -j "$(nproc)" --timeout 600

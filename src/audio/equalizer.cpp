@@ -112,9 +112,9 @@ void TDCEqualizer::Process(void* buffer, int size, int bits, int channels, bool 
   });
 }
 
-// Integer layouts read within +-65536 (32-bit codes / 32768); a float sample
-// far beyond that is limited to it, so that no finite input can overflow the
-// transform (N samples times the largest gain) into Inf and NaN.
+// Integer layouts read within their codes' range; a float sample far beyond
+// full scale is limited, so that no finite input can overflow the transform
+// (N samples times the largest gain) into Inf and NaN.
 float TDCEqualizer::LimitInput(float v) noexcept { return std::clamp(v, -kMaxInput, kMaxInput); }
 
 template <class Layout>
@@ -134,8 +134,11 @@ void TDCEqualizer::ProcessBlock(std::uint8_t* block, int frames, int channels) n
     for (int start = 0; start < frames; start += l_) {
       const int count = std::min(l_, frames - start);
       std::uint8_t* p = channel_start + start * stride;
-      for (int j = 0; j < count; ++j)
-        x[j] = {LimitInput(sample::ReadNative<L>(p + j * stride)), 0.0f};
+      for (int j = 0; j < count; ++j) {
+        float v = sample::ReadNative<L>(p + j * stride);
+        if constexpr (L == SampleLayout::kFloat32) v = LimitInput(v);
+        x[j] = {v, 0.0f};
+      }
       for (int j = count; j < n_; ++j) x[j] = {0.0f, 0.0f};
 
       fft.FFT();

@@ -1,6 +1,7 @@
 #include "playlist/media_info_library.h"
 
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -10,6 +11,7 @@
 #include "platform/fpu_control.h"
 #include "platform/modules/module_loader.h"
 #include "platform/text/utf.h"
+#include "playlist/text_encoding.h"
 
 namespace {
 
@@ -132,6 +134,20 @@ bool TMediaInfo::Open(const std::string& path) {
   if (handle_ == nullptr) return false;
   struct stat st {};
   if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+  if (!lumora::text::IsValidUtf8(path)) {
+    // The library turns wide names into the locale's bytes, which cannot
+    // spell a name that is not UTF-8: it is given the file as opened here.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return false;
+    const std::wstring wide = Utf8ToWide("/proc/self/fd/" + std::to_string(fd));
+    bool opened = false;
+    {
+      LibraryCall call;
+      opened = entry_.Open(handle_, wide.c_str()) == 1;
+    }
+    ::close(fd);
+    return opened;
+  }
   const std::wstring wide = Utf8ToWide(path);
   LibraryCall call;
   return entry_.Open(handle_, wide.c_str()) == 1;

@@ -61,12 +61,15 @@ void TLoopbackHttp::Serve() {
     if (::poll(&p, 1, 100) <= 0) continue;
     const int client = ::accept(fListen, nullptr, nullptr);
     if (client < 0) continue;
-    Answer(client);
-    ::close(client);
+    if (Answer(client))
+      ::close(client);
+    else
+      fStalled.push_back(client);  // left open in silence
   }
+  for (int fd : fStalled) ::close(fd);
 }
 
-void TLoopbackHttp::Answer(int client) {
+bool TLoopbackHttp::Answer(int client) {
   std::ifstream in(fFile, std::ios::binary);
   const std::vector<char> body{std::istreambuf_iterator<char>(in),
                                std::istreambuf_iterator<char>()};
@@ -76,12 +79,12 @@ void TLoopbackHttp::Answer(int client) {
     while (end == std::string::npos) {
       pollfd p{client, POLLIN, 0};
       if (::poll(&p, 1, 100) <= 0) {
-        if (fStop) return;
+        if (fStop) return true;
         continue;
       }
       char buf[4096];
       const ssize_t n = ::recv(client, buf, sizeof buf, 0);
-      if (n <= 0) return;
+      if (n <= 0) return true;
       pending.append(buf, static_cast<std::size_t>(n));
       end = pending.find("\r\n\r\n");
     }
@@ -93,7 +96,7 @@ void TLoopbackHttp::Answer(int client) {
     std::size_t last = body.empty() ? 0 : body.size() - 1;
     bool ranged = false;
     const auto range = request.find("Range: bytes=");
-    if (range != std::string::npos) {
+    if (range != std::string::npos && !fIgnoreRange) {
       unsigned long long a = 0;
       unsigned long long b = 0;
       const int n = std::sscanf(request.c_str() + range, "Range: bytes=%llu-%llu", &a, &b);
@@ -106,17 +109,23 @@ void TLoopbackHttp::Answer(int client) {
     const std::size_t length = body.empty() ? 0 : last - first + 1;
     std::ostringstream head_;
     head_ << (ranged ? "HTTP/1.1 206 Partial Content\r\n" : "HTTP/1.1 200 OK\r\n")
-          << "Content-Type: application/octet-stream\r\nAccept-Ranges: bytes\r\n"
-          << "Connection: close\r\n"
+          << "Content-Type: application/octet-stream\r\n"
+          << (fIgnoreRange ? "" : "Accept-Ranges: bytes\r\n") << "Connection: close\r\n"
           << "Content-Length: " << length << "\r\n";
     if (ranged)
       head_ << "Content-Range: bytes " << first << "-" << last << "/" << body.size() << "\r\n";
     head_ << "\r\n";
     const std::string h = head_.str();
-    if (!SendAll(client, h.data(), h.size())) return;
-    if (!head && length > 0) SendAll(client, body.data() + first, length);
-    return;  // one request per connection
+    if (!SendAll(client, h.data(), h.size())) return true;
+    const auto cut = static_cast<std::size_t>(fCutAt * static_cast<double>(body.size()));
+    const std::size_t sent = first + length > cut ? (cut > first ? cut - first : 0) : length;
+    if (!head && sent > 0 && !SendAll(client, body.data() + first, sent)) return true;
+    // A stalled connection stays open without another byte; the server
+    // goes on answering new connections.
+    if (!head && sent < length && fStall) return false;
+    return true;  // one request per connection
   }
+  return true;
 }
 
 }  // namespace etest

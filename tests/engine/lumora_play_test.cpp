@@ -3,6 +3,7 @@
 
 #include <stdlib.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <filesystem>
@@ -11,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "loopback_http.h"
 #include "media_fixtures.h"
 
 namespace etest {
@@ -87,6 +89,33 @@ TEST(LumoraPlay, AFileItCannotPlayIsAnError) {
   EXPECT_EQ(run.exitCode, 1);
   ASSERT_EQ(run.lines.size(), 1u);
   EXPECT_EQ(run.lines[0], R"({"event":"error","message":"Неизвестный формат файла"})");
+}
+
+TEST(LumoraPlay, AStreamThatDropsMidFileIsAnErrorAfterWhatArrived) {
+  TLoopbackHttp server(Fixture("av"));
+  server.SetFailure(/*ignoreRange=*/false, 0.6, /*stall=*/false);
+  const TRun run = RunPlayer("'" + server.Url("clip.mkv") + "'");
+  EXPECT_EQ(run.exitCode, 4);
+  ASSERT_GE(run.lines.size(), 3u);
+  const auto error = std::find_if(run.lines.begin(), run.lines.end(), [](const std::string& l) {
+    return Has(l, R"("event":"error")");
+  });
+  ASSERT_NE(error, run.lines.end());
+  EXPECT_TRUE(Has(*error, "ended before the end of the file")) << *error;
+  EXPECT_TRUE(Has(run.lines.back(), R"("event":"summary")"));
+  EXPECT_FALSE(Has(run.lines.back(), R"("frames_drawn":0,)")) << run.lines.back();
+}
+
+TEST(LumoraPlay, AFileNamedInLatin1PlaysAndIsNamedByItsBytes) {
+  const std::string source = Fixture("av_single");
+  const std::string path = source.substr(0, source.rfind('/')) + "/caf\xE9 \xE0 la carte.mp4";
+  std::filesystem::copy_file(source, path, std::filesystem::copy_options::overwrite_existing);
+  const TRun run = RunPlayer("'" + path + "'");
+  EXPECT_EQ(run.exitCode, 0);
+  ASSERT_FALSE(run.lines.empty());
+  // The bytes that are not UTF-8 appear as \udcXX escapes; the line is UTF-8.
+  EXPECT_TRUE(Has(run.lines.back(), R"(/caf\udce9 \udce0 la carte.mp4")")) << run.lines.back();
+  EXPECT_TRUE(Has(run.lines.back(), R"("novideo":false)"));
 }
 
 TEST(LumoraPlay, UsageErrorsAreReported) {

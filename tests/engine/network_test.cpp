@@ -1,4 +1,7 @@
 // Network addresses open and play like files.
+#include <algorithm>
+#include <cstdlib>
+
 #include "loopback_http.h"
 #include "media_fixtures.h"
 #include "player_fixture.h"
@@ -22,6 +25,63 @@ TEST_F(NetworkTest, AnHttpAddressOnLoopbackOpensAndPlays) {
   ASSERT_TRUE(WaitForState(0));
   EXPECT_GE(player->GetPosition(), 1900);
   EXPECT_GE(server.Requests(), 1);
+}
+
+TEST_F(NetworkTest, AStreamThatFailsMidFileIsPlayedAndReportedAsAnError) {
+  const struct {
+    const char* what;
+    bool ignoreRange;
+    bool stall;
+    HRESULT expected;
+  } cases[] = {
+      {"dropped", false, false, VFW_E_FILE_TOO_SHORT},
+      {"stalled", false, true, VFW_E_TIMEOUT},
+      {"dropped, no ranges", true, false, VFW_E_FILE_TOO_SHORT},
+  };
+  setenv("LUMORA_NETWORK_TIMEOUT_MS", "1000", 1);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TLoopbackHttp server(Fixture("av"));
+    server.SetFailure(c.ignoreRange, 0.6, c.stall);
+    Create({.speed = 4});
+    ASSERT_TRUE(player->OpenFile(server.Url("clip.mkv"))) << player->ErrorMessage;
+    Take();
+    player->Play();
+    // What arrived plays out, then the error and the end come.
+    auto has = [&](UINT msg, WPARAM code) {
+      return std::any_of(messages.begin(), messages.end(), [&](const TMessage& m) {
+        return m.msg == msg && (msg != WM_PLAYERSTATE || m.wParam == code);
+      });
+    };
+    ASSERT_TRUE(WaitFor([&] { return has(WM_PLAYERERROR, 0) && has(WM_PLAYERSTATE, 0); }));
+    EXPECT_EQ(player->LastErrorCode, c.expected);
+    EXPECT_FALSE(player->LastError.empty());
+    std::vector<TMessage> got = Take();
+    const auto error = std::find_if(got.begin(), got.end(),
+                                    [](const TMessage& m) { return m.msg == WM_PLAYERERROR; });
+    ASSERT_NE(error, got.end());
+    EXPECT_EQ(static_cast<HRESULT>(static_cast<std::uint32_t>(error->wParam)), c.expected);
+    EXPECT_EQ(std::count_if(got.begin(), got.end(),
+                            [](const TMessage& m) { return m.msg == WM_PLAYERERROR; }),
+              1);
+    // Pictures of the first part were shown.
+    int drawn = 0;
+    ComPtr<IBaseFilter>(player->VideoRenderer()).As<IQualProp>()->get_FramesDrawn(&drawn);
+    EXPECT_GT(drawn, 5);
+  }
+  unsetenv("LUMORA_NETWORK_TIMEOUT_MS");
+}
+
+TEST_F(NetworkTest, AWholeStreamEndsWithoutAnError) {
+  TLoopbackHttp server(Fixture("av"));
+  server.SetFailure(/*ignoreRange=*/true, 1.0, false);
+  Create({.speed = 4});
+  ASSERT_TRUE(player->OpenFile(server.Url("clip.mkv")));
+  player->Play();
+  ASSERT_TRUE(WaitForState(0));
+  for (const TMessage& m : Take()) EXPECT_NE(m.msg, WM_PLAYERERROR);
+  EXPECT_TRUE(player->LastError.empty());
+  EXPECT_EQ(player->LastErrorCode, S_OK);
 }
 
 TEST_F(NetworkTest, AnAddressNobodyAnswersIsRejected) {

@@ -49,6 +49,18 @@ const std::map<std::string, std::pair<std::string, std::string>>& Recipes() {
        {"pattern.mkv",
         "-f lavfi -i color=c=white:s=64x64:r=10:d=1 -f lavfi -i color=c=black:s=64x32:r=10:d=1 "
         "-filter_complex [0][1]overlay=0:32,format=yuv420p -c:v ffv1 OUT"}},
+      {"gop_mp4",
+       {"gop2s.mp4",
+        "-f lavfi -i testsrc=size=160x120:rate=25:duration=12 "
+        "-f lavfi -i sine=frequency=440:duration=12:sample_rate=48000 -c:v libx264 "
+        "-preset veryfast -bf 3 -g 50 -keyint_min 50 -sc_threshold 0 -pix_fmt yuv420p "
+        "-c:a aac -b:a 64k OUT"}},
+      {"gop_mkv",
+       {"gop2s.mkv",
+        "-f lavfi -i testsrc=size=160x120:rate=25:duration=12 "
+        "-f lavfi -i sine=frequency=440:duration=12:sample_rate=48000 -c:v libx264 "
+        "-preset veryfast -bf 3 -g 50 -keyint_min 50 -sc_threshold 0 -pix_fmt yuv420p "
+        "-c:a aac -b:a 64k OUT"}},
       {"streams40", {"streams40.mkv", ""}},  // built below
       {"sine16",
        {"sine1k.wav",

@@ -5,11 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <random>
 
 #include "directshow/dshow.h"
 #include "fixtures.h"
+#include "hang_watchdog.h"
 #include "playback.h"
 
 using namespace fxt;
@@ -60,6 +62,8 @@ TEST_P(Fuzz, MutatedFilesLoadOrFailButNeverHang) {
     SCOPED_TRACE("seed " + std::to_string(seed));
     const std::string path = FixtureDir() + "/fuzz_" + fixture + "_" + std::to_string(seed) + ext;
     WriteFile(path, Mutate(original, seed));
+    // A hang leaves the stacks of every thread behind (see hang_watchdog.h).
+    THangWatchdog watchdog(std::chrono::seconds(90), "fuzz case " + path);
     TPlayback p;
     if (!p.Open(path)) continue;  // refused at load or connection: fine
     ++played;

@@ -39,35 +39,6 @@ TEST(Network, HttpFilePlaysAndSeeks) {
   EXPECT_EQ(p.videoSink->Count(), 26u);
 }
 
-namespace {
-
-struct TGraphEnd {
-  bool completed = false;
-  std::vector<std::pair<LONG, LONG_PTR>> errors;  // error events, with param1
-};
-
-// Runs the graph and takes its events until the end of stream (or until
-// none comes for timeoutMs).
-TGraphEnd RunAndCollect(IFilterGraph2* graph, int timeoutMs = 30000) {
-  TGraphEnd end;
-  auto control = ComPtr<IFilterGraph2>(graph).As<IMediaControl>();
-  auto events = ComPtr<IFilterGraph2>(graph).As<IMediaEvent>();
-  if (!control || !events || FAILED(control->Run())) return end;
-  LONG code = 0;
-  LONG_PTR p1 = 0, p2 = 0;
-  while (SUCCEEDED(events->GetEvent(&code, &p1, &p2, timeoutMs))) {
-    events->FreeEventParams(code, p1, p2);
-    if (code == EC_ERRORABORT) end.errors.emplace_back(code, p1);
-    if (code == EC_COMPLETE) {
-      end.completed = true;
-      break;
-    }
-  }
-  return end;
-}
-
-}  // namespace
-
 TEST(Network, AStreamThatFailsMidFilePlaysWhatArrivedThenReportsIt) {
   const struct {
     const char* what;
@@ -87,14 +58,14 @@ TEST(Network, AStreamThatFailsMidFilePlaysWhatArrivedThenReportsIt) {
     server.SetFailure(c.failure);
     TPlayback p;
     ASSERT_TRUE(p.Open(server.Url(file.substr(file.rfind('/') + 1))));
-    const TGraphEnd end = RunAndCollect(p.graph.get());
+    const TGraphEnd end = RunToEnd(p.graph.get());
     EXPECT_TRUE(end.completed);
     // Frames of the first half arrived and were shown; not the whole file.
     EXPECT_GT(p.videoSink->Count(), 10u);
     EXPECT_LT(p.videoSink->Count(), 50u);
     EXPECT_GT(p.audioSink->Count(), 0u);
     ASSERT_EQ(end.errors.size(), 1u);
-    EXPECT_EQ(static_cast<HRESULT>(end.errors[0].second), c.expected);
+    EXPECT_EQ(end.errors[0], c.expected);
   }
   unsetenv("LUMORA_NETWORK_TIMEOUT_MS");
 }
@@ -107,7 +78,7 @@ TEST(Network, AWholeFileEndsWithoutAnError) {
     server.SetFailure({ignoreRange, 1.0, false});
     TPlayback p;
     ASSERT_TRUE(p.Open(server.Url(file.substr(file.rfind('/') + 1))));
-    const TGraphEnd end = RunAndCollect(p.graph.get());
+    const TGraphEnd end = RunToEnd(p.graph.get());
     EXPECT_TRUE(end.completed);
     EXPECT_TRUE(end.errors.empty());
     EXPECT_EQ(p.videoSink->Count(), 50u);

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
+#include <string>
+#include <utility>
 
 #include "directshow/dshow.h"
 #include "filters/pcm_format.h"
@@ -74,6 +77,40 @@ TEST(Seeking, LandsOnTheKeyFrameAtOrBeforeTheTarget) {
   EXPECT_EQ(frames.front().start, 0);
   EXPECT_EQ(frames.size(), 26u);  // frames 24 ... 49
   EXPECT_GE(p.videoSink->Flushes(), 1);
+}
+
+// Key frames every 2.0 s of the video, B-frames (so a key frame's decoding
+// time is before its presentation time): a seek lands on the key frame at or
+// before the target, also when the target is exactly a key frame's time
+// counted from the video's first frame (which in the MKV comes 21 ms after
+// the file's start, behind the audio's encoder delay).
+TEST(Seeking, KeyFrameSeeksLandOnTheKeyFrameAtOrBefore) {
+  const struct {
+    double target;
+    double key;
+  } cases[] = {{0.0, 0.0}, {0.04, 0.0}, {1.96, 0.0},  {2.0, 2.0},    {3.0, 2.0},
+               {8.0, 8.0}, {9.96, 8.0}, {10.0, 10.0}, {10.04, 10.0}, {11.0, 10.0}};
+  for (const auto& [fixture, lead] : {std::pair{"gop_mp4", 0.0}, std::pair{"gop_mkv", 0.021}}) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(fixture) + " to " + std::to_string(c.target));
+      TPlayback p;
+      ASSERT_TRUE(p.Open(Fixture(fixture)));
+      PauseAndWait(p);
+      p.videoSink->Clear();
+      LONGLONG pos = std::llround(c.target * 1e7);
+      ASSERT_EQ(p.Seeking()->SetPositions(&pos,
+                                          AM_SEEKING_AbsolutePositioning |
+                                              AM_SEEKING_SeekToKeyFrame | AM_SEEKING_ReturnTime,
+                                          nullptr, AM_SEEKING_NoPositioning),
+                S_OK);
+      EXPECT_NEAR(Seconds(pos), c.key + lead, 0.001);
+      ASSERT_TRUE(RunToCompletion(p.graph.get()));
+      const auto frames = p.videoSink->Samples();
+      ASSERT_FALSE(frames.empty());
+      EXPECT_EQ(frames.front().start, 0);  // the key frame itself starts the segment
+      EXPECT_EQ(frames.size(), static_cast<std::size_t>(std::lround((12.0 - c.key) * 25)));
+    }
+  }
 }
 
 TEST(Seeking, BackToTheStartAfterTheEnd) {

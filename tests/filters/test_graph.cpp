@@ -152,4 +152,22 @@ bool RunToCompletion(IFilterGraph2* graph, int timeoutMs) {
   return events->WaitForCompletion(timeoutMs, &code) == S_OK && code == EC_COMPLETE;
 }
 
+TGraphEnd RunToEnd(IFilterGraph2* graph, int timeoutMs) {
+  TGraphEnd end;
+  auto control = ComPtr<IFilterGraph2>(graph).As<IMediaControl>();
+  auto events = ComPtr<IFilterGraph2>(graph).As<IMediaEvent>();
+  if (!control || !events || FAILED(control->Run())) return end;
+  LONG code = 0;
+  LONG_PTR p1 = 0, p2 = 0;
+  while (SUCCEEDED(events->GetEvent(&code, &p1, &p2, timeoutMs))) {
+    events->FreeEventParams(code, p1, p2);
+    if (code == EC_ERRORABORT) end.errors.push_back(static_cast<HRESULT>(p1));
+    if (code == EC_COMPLETE) {
+      end.completed = true;
+      break;
+    }
+  }
+  return end;
+}
+
 }  // namespace fxt

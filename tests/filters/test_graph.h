@@ -79,6 +79,16 @@ void DisconnectPin(IFilterGraph2* graph, IBaseFilter* filter, const char* name);
 // Runs the graph and waits for EC_COMPLETE; false on time-out.
 bool RunToCompletion(IFilterGraph2* graph, int timeoutMs = 30000);
 
+// How a run ended: whether the end of stream came, and the graph's error
+// events (EC_ERRORABORT) before it, with their HRESULT.
+struct TGraphEnd {
+  bool completed = false;
+  std::vector<HRESULT> errors;
+};
+// Runs the graph and takes its events until the end of stream, or until
+// none comes for timeoutMs.
+TGraphEnd RunToEnd(IFilterGraph2* graph, int timeoutMs = 30000);
+
 // Media time of the sample: start + segment start is what tests compare.
 inline double Seconds(REFERENCE_TIME t) { return static_cast<double>(t) / 1e7; }
 

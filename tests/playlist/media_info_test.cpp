@@ -98,6 +98,12 @@ TEST_F(MediaFixtures, TheSystemLibraryReadsDurations) {
   EXPECT_NEAR(DurationTextToDays(ReadDurationWith(lib, wav_)) * kMSecsPerDay, 1500, 50);
   // A path beyond ASCII goes through the wide-string boundary.
   EXPECT_NEAR(Ms(DurationTextToDays(ReadDurationWith(lib, mp4_))), 2000, 100);
+  // So does a name that is not UTF-8 (Latin-1, CP1251 bytes).
+  for (const char* name : {"caf\xE9.wav", "\xD4\xE8\xEB\xFC\xEC.wav"}) {
+    const std::string copy = dir_->Path() + name;
+    std::filesystem::copy_file(wav_, copy, std::filesystem::copy_options::overwrite_existing);
+    EXPECT_NEAR(Ms(DurationTextToDays(ReadDurationWith(lib, copy))), 1500, 50) << copy;
+  }
   TMediaInfo mi(lib);
   EXPECT_FALSE(mi.Open(dir_->Path() + "missing.wav"));
   EXPECT_FALSE(mi.Open(dir_->Path()));  // a folder is not given to the library

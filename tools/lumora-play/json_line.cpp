@@ -3,36 +3,40 @@
 #include <cmath>
 #include <cstdio>
 
-std::string JsonString(std::string_view s) {
+#include "platform/text/utf.h"
+
+std::string JsonString(std::string_view bytes) {
+  // Bytes that are not UTF-8 (a file name in another encoding) are written
+  // as the escapes of the lone surrogates that carry them (\udc80 ...
+  // \udcff, see platform/text/utf.h), so the line stays valid UTF-8 and a
+  // reader can tell the original bytes.
+  const std::u16string units = Utf8ToUtf16(bytes);
   std::string out = "\"";
-  for (const char c : s) {
-    const auto u = static_cast<unsigned char>(c);
-    switch (c) {
-      case '"':
-        out += "\\\"";
-        break;
-      case '\\':
-        out += "\\\\";
-        break;
-      case '\n':
-        out += "\\n";
-        break;
-      case '\r':
-        out += "\\r";
-        break;
-      case '\t':
-        out += "\\t";
-        break;
-      default:
-        if (u < 0x20) {
-          char buf[8];
-          std::snprintf(buf, sizeof buf, "\\u%04x", u);
-          out += buf;
-        } else {
-          out += c;
-        }
+  std::size_t plain = 0;  // start of the run of units copied as they are
+  auto flush = [&](std::size_t end) {
+    out += Utf16ToUtf8(std::u16string_view(units).substr(plain, end - plain));
+    plain = end + 1;
+  };
+  for (std::size_t i = 0; i < units.size(); ++i) {
+    const char16_t unit = units[i];
+    const char* escape = unit == u'"'    ? "\\\""
+                         : unit == u'\\' ? "\\\\"
+                         : unit == u'\n' ? "\\n"
+                         : unit == u'\r' ? "\\r"
+                         : unit == u'\t' ? "\\t"
+                                         : nullptr;
+    const bool coded = unit < 0x20 || (unit >= 0xDC80 && unit <= 0xDCFF);
+    if (!escape && !coded) continue;
+    flush(i);
+    if (escape) {
+      out += escape;
+    } else {
+      char buf[8];
+      std::snprintf(buf, sizeof buf, "\\u%04x", static_cast<unsigned>(unit));
+      out += buf;
     }
   }
+  if (plain < units.size()) flush(units.size());
   return out + "\"";
 }
 

@@ -229,7 +229,18 @@ bool TDemuxer::Seek(REFERENCE_TIME t, int videoStream) {
   return false;
 }
 
+REFERENCE_TIME TDemuxer::StartLead(int stream) const {
+  const AVStream* st = Stream(stream);
+  if (!st || st->start_time == AV_NOPTS_VALUE) return 0;
+  const REFERENCE_TIME lead = ff::ToRefTime(st->start_time, st->time_base) - fStartOffset;
+  return lead > 0 && lead <= kMaxStartLead ? lead : 0;
+}
+
 std::optional<REFERENCE_TIME> TDemuxer::KeyFrameAtOrBefore(int stream, REFERENCE_TIME t) {
+  // Targets count in the stream's own frame times: a key frame at t after
+  // the stream's first frame is "at t", also when the stream starts a little
+  // after the file (behind another stream's encoder delay).
+  t += StartLead(stream);
   // The index alone is not enough: some formats fill it only while reading.
   if (!Stream(stream) || !Seek(t, stream)) return std::nullopt;
   ff::PacketPtr pkt(av_packet_alloc());
@@ -240,7 +251,7 @@ std::optional<REFERENCE_TIME> TDemuxer::KeyFrameAtOrBefore(int stream, REFERENCE
     const bool key = pkt->stream_index == stream && (pkt->flags & AV_PKT_FLAG_KEY);
     const std::optional<REFERENCE_TIME> time = key ? PacketTime(*pkt) : std::nullopt;
     av_packet_unref(pkt.get());
-    if (key) return time;
+    if (key) return time && *time <= t ? time : std::nullopt;
   }
   return std::nullopt;
 }

@@ -65,10 +65,16 @@ class TDemuxer {
   // video stream when there is one (videoStream, -1 for none). False when
   // the file cannot seek there.
   bool Seek(REFERENCE_TIME t, int videoStream);
-  // Media time of the key frame at or before t of a stream: the demuxer
-  // seeks there and reads up to that key frame (the read position is then
-  // anywhere; seek again before reading). nullopt when it cannot tell.
+  // Media time of the key frame at or before t of a stream, t counted from
+  // the stream's first frame (see StartLead): the demuxer seeks there and
+  // reads up to that key frame (the read position is then anywhere; seek
+  // again before reading). nullopt when it cannot tell.
   std::optional<REFERENCE_TIME> KeyFrameAtOrBefore(int stream, REFERENCE_TIME t);
+  // How much later than the file a stream starts, when that is a short
+  // lead (at most kMaxStartLead: another stream's encoder delay, B-frame
+  // reordering); 0 otherwise.
+  REFERENCE_TIME StartLead(int stream) const;
+  static constexpr REFERENCE_TIME kMaxStartLead = 5000000;  // 0.5 s
 
   void Abort() { fAbort.store(true, std::memory_order_release); }
   void ClearAbort() { fAbort.store(false, std::memory_order_release); }

@@ -180,8 +180,21 @@ HRESULT TLAVSplitter::Run(REFERENCE_TIME tStart) {
 
 HRESULT TLAVSplitter::Stop() {
   TBCAutoLock lock(FilterLock());
-  StopDemux();
+  // A stream that cannot seek (a server without Range support) cannot start
+  // again at the segment start: reading goes on, what is queued is kept,
+  // and the next run continues where the stream is.
+  const bool keepReading = fDemuxer && !fDemuxer->Seekable();
+  if (!keepReading) StopDemux();
   const HRESULT hr = ComExtend::Stop();
+  if (keepReading) {
+    // Ends the pins delivered before the stop do not count for the next run:
+    // a pin whose queue has run dry after the demuxer finished gets its end
+    // again.
+    if (fDemuxEnded.load())
+      for (int s = 0; s < kSlots; ++s)
+        if (PinOfSlot(s) && fQueues.Count(s) == 0) fQueues.Push(s, TQueuedPacket{});
+    return hr;
+  }
   fQueues.ClearAll();
   // The next run starts again at the segment start.
   if (fDemuxer) fNeedSeek = true;
@@ -208,7 +221,11 @@ void TLAVSplitter::StartDemux() {
   fDemuxStop = false;
   fDemuxer->ClearAbort();
   fQueues.Resume();
-  fDemuxThread = std::thread([this] { DemuxLoop(); });
+  fDemuxEnded = false;
+  fDemuxThread = std::thread([this] {
+    DemuxLoop();
+    fDemuxEnded = true;
+  });
 }
 
 void TLAVSplitter::StopDemux() {
@@ -354,7 +371,7 @@ REFERENCE_TIME TLAVSplitter::SnapToKeyFrame(REFERENCE_TIME t) {
   StopDemux();
   const std::optional<REFERENCE_TIME> key = fDemuxer->KeyFrameAtOrBefore(fVideoStream, t);
   fNeedSeek = true;
-  return key && *key <= t ? std::max<REFERENCE_TIME>(*key, 0) : t;
+  return key ? std::max<REFERENCE_TIME>(*key, 0) : t;
 }
 
 // ---------------------------------------------------------------------------

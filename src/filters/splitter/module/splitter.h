@@ -10,8 +10,9 @@
 //   filter lock.
 // - The demux thread reads packets and queues them per pin (TPacketQueues,
 //   bounded by the queue memory setting). It runs while the filter is
-//   active and is stopped and joined on Stop, on every seek and stream
-//   switch and on destruction; it never takes the filter lock.
+//   active and is stopped and joined on Stop (unless the input cannot seek:
+//   then it goes on and the next run continues the stream), on every seek
+//   and stream switch and on destruction; it never takes the filter lock.
 // - Each connected pin's streaming thread delivers its queue downstream.
 // Seeking: stop the demux thread, drop the queues, flush and restart the
 // pin threads (TBCSource::RestartStreams), reposition, start the demux
@@ -144,6 +145,7 @@ class TLAVSplitter final : public ComExtend<TBCSource, IFileSourceFilter, IAMStr
 
   std::thread fDemuxThread;
   std::atomic<bool> fDemuxStop{false};
+  std::atomic<bool> fDemuxEnded{false};  // the demux thread has returned
   // A read failure waiting to be reported, and how many pins have yet to
   // deliver their end of stream before it is.
   std::atomic<HRESULT> fStreamFailure{S_OK};

@@ -84,6 +84,12 @@ HRESULT TSplitterPin::DoBufferProcessingLoop() {
       fHasDelivered.store(true);
     }
     queues.EndDelivery(fSlot);
+    // Downstream is stopping: what is queued stays for the next run (a
+    // stream that cannot seek goes on from there).
+    if (hr == VFW_E_WRONG_STATE) {
+      WaitForStopRequest();
+      break;
+    }
     // Downstream refused the stream (an error, not a flush): the rest of
     // its packets are discarded until the streams restart.
     if (FAILED(hr)) refused = true;
