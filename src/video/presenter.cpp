@@ -150,6 +150,7 @@ void TfrmRenderer::SetPSConstant(int idx, float vl) {
 
 void TfrmRenderer::Kill() {
   fKilled.store(true, std::memory_order_release);
+  fKilled.notify_all();
   std::lock_guard wait(FLock);  // a presentation in progress stops at its next check
 }
 

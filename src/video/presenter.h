@@ -107,6 +107,8 @@ class TfrmRenderer {
   bool UseGDI() const { return fUseGDI; }
   bool NoNV12() const { return fNoNV12; }
   bool Killed() const { return fKilled; }
+  // Blocks until Kill has been called (on another thread).
+  void WaitKilled() const { fKilled.wait(false, std::memory_order_acquire); }
   TSubtitleQueue& Subtitles() { return fSubtitles; }
   TPresenterStats Stats() const;
   // The adjustment shader variant of the current device: 120, 330, or 0
