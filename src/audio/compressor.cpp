@@ -35,7 +35,7 @@ void TDCCompressor::Process(void* buffer, int size, int bits, int channels, bool
   const SampleLayout layout = LayoutOf(bits, is_float);
   if (layout == SampleLayout::kUnsupported || channels <= 0 || sample_rate <= 0) return;
 
-  // 1. Window length; a new length clears the ring (never the smoothed gain).
+  // The window length; a new length clears the ring (never the smoothed gain).
   const double window = std::trunc(
       static_cast<double>(sample_rate) * static_cast<double>(kRMSWindowMs) / 1000.0 + 0.5);
   const int n = static_cast<int>(std::clamp(window, 1.0, static_cast<double>(kMaxWindow)));
@@ -46,7 +46,7 @@ void TDCCompressor::Process(void* buffer, int size, int bits, int channels, bool
     circle_size_ = n;
   }
 
-  // 2. Values derived for this buffer.
+  // Values derived for this buffer.
   const double period = 1.0 / static_cast<double>(sample_rate);
   sample_period_.store(period, kRelaxed);
   const double threshold = std::pow(10.0, static_cast<double>(threshold_db_.load(kRelaxed)) / 20.0);
@@ -54,7 +54,7 @@ void TDCCompressor::Process(void* buffer, int size, int bits, int channels, bool
   attack_factor_.store(SmoothingFactor(period, attack_time_.load(kRelaxed)), kRelaxed);
   decay_factor_.store(SmoothingFactor(period, decay_time_.load(kRelaxed)), kRelaxed);
 
-  // 3. The blocks.
+  // The blocks.
   DispatchLayout(layout, [&](auto tag) {
     ProcessLayout<decltype(tag)>(buffer, size, channels, threshold, gain);
   });

@@ -165,15 +165,35 @@ class TDSPlayer {
 
  private:
   LRESULT WindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+  // Construction, in order; each step documents what it leaves behind.
+  void CreateEventTarget();
   void Construct(HWND TV);
+  void CreateVideoRenderer(HWND TV);
+  bool LoadAudioDecoder();
+  void CreateAudioRenderer();
   void CreateEffectFilter();
   void ConfigureAudioDecoder();
-  // The steps of OpenFile inside its exception guard; false on a failure.
+  // Opening a file: BuildGraph runs the steps inside OpenFile's exception
+  // guard; a step that returns false fails the open (with ErrorMessage set
+  // where the user is told why).
   bool BuildGraph(const std::string& SourceFile);
-  void ReleaseGraph();
+  void ForgetGraph();
+  bool CreateGraph();
+  bool AddSplitter();
+  bool AddVideoDecoder();
+  void AddKeptFilters();
+  void RouteGraphEvents();
+  bool LoadSource();
   void BuildStreamTable();
   void ConnectStreams();
+  void ConnectDecoderInputs();
+  void ConnectSubtitles();
+  void ConnectSound();
+  void ConnectPicture();
   void ReadDuration();
+  void Cue();
+  void ReportOpened(bool ok);
+  void ReleaseGraph();
   void PostState(WPARAM code);
   void SetPictureConstant(int index, float value);
   HRESULT CreateObject(REFCLSID clsid, REFIID riid, void** ppv);

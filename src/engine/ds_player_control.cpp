@@ -10,7 +10,7 @@ void TDSPlayer::Play() {
   if (fPrepare) return;
   MaskFPUExceptions();
   if (!MediaControl) return;
-  MediaControl->Run();
+  CallIntoModule([&] { MediaControl->Run(); });
   fState.Include(psPlayed);
   fState.Exclude(psPaused);
   PostState(kStatePlaying);
@@ -20,9 +20,8 @@ void TDSPlayer::Pause() {
   if (fPrepare) return;
   if (!MediaControl) return;
   fState.Include(psPaused);
-  MediaControl->Pause();
+  CallIntoModule([&] { MediaControl->Pause(); });
   PostState(kStatePaused);
-  MaskFPUExceptions();
 }
 
 void TDSPlayer::PlayPause() {
@@ -34,10 +33,9 @@ void TDSPlayer::PlayPause() {
 
 void TDSPlayer::Stop() {
   if (MediaControl) {
-    MediaControl->Pause();
+    CallIntoModule([&] { MediaControl->Pause(); });
     SetPosition(1);
-    MediaControl->Stop();
-    MaskFPUExceptions();
+    CallIntoModule([&] { MediaControl->Stop(); });
     fState = {psOpened};
     PostState(kStateStopped);
   }
@@ -58,9 +56,11 @@ void TDSPlayer::SetPosition(int value) {
   LONGLONG target = FramedTime ? value : static_cast<LONGLONG>(value) * 10000;
   if (MediaSeeking) {
     LONGLONG stop = 0;
-    MediaSeeking->SetPositions(&target, AM_SEEKING_AbsolutePositioning | AM_SEEKING_SeekToKeyFrame,
-                               &stop, AM_SEEKING_NoPositioning);
-    MaskFPUExceptions();
+    CallIntoModule([&] {
+      MediaSeeking->SetPositions(&target,
+                                 AM_SEEKING_AbsolutePositioning | AM_SEEKING_SeekToKeyFrame, &stop,
+                                 AM_SEEKING_NoPositioning);
+    });
   }
   PostState(kStatePositionSet);
 }
@@ -105,9 +105,9 @@ void TDSPlayer::SetMute(bool value) {
 
 void TDSPlayer::SelectStream(int strm) {
   StreamSwitching = true;
-  if (StreamSelect) StreamSelect->Enable(strm, AMSTREAMSELECTENABLE_ENABLE);
+  if (StreamSelect)
+    CallIntoModule([&] { StreamSelect->Enable(strm, AMSTREAMSELECTENABLE_ENABLE); });
   StreamSwitching = false;
-  MaskFPUExceptions();
 }
 
 void TDSPlayer::Notify() {

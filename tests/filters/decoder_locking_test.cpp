@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <future>
 #include <mutex>
 #include <thread>
@@ -19,6 +20,7 @@
 #include "directshow/dshow.h"
 #include "directshow/wide_string.h"
 #include "filters/decoder_statistics.h"
+#include "filters/pcm_format.h"
 #include "fixtures.h"
 #include "playback.h"
 
@@ -79,24 +81,45 @@ TEST(DecoderLocking, VideoFramesAreConvertedWhileTheFilterLockIsHeld) {
   }
 }
 
+// The frequency of a float PCM signal from its zero crossings.
+double Frequency(const std::vector<TCollected>& samples, std::size_t from, const TPcmFormat& f) {
+  std::vector<float> x;
+  for (std::size_t k = from; k < samples.size(); ++k)
+    for (std::size_t i = 0; i + f.BlockAlign() <= samples[k].data.size(); i += f.BlockAlign()) {
+      float v;
+      std::memcpy(&v, samples[k].data.data() + i, sizeof v);
+      x.push_back(v);
+    }
+  int crossings = 0;
+  for (std::size_t i = 1; i < x.size(); ++i)
+    if ((x[i - 1] < 0) != (x[i] < 0)) ++crossings;
+  return x.empty() ? 0 : crossings / 2.0 / (static_cast<double>(x.size()) / f.sampleRate);
+}
+
 TEST(DecoderLocking, AnAudioStreamSwitchIsDecodedWhileTheFilterLockIsHeld) {
   TPlayback p;
   ASSERT_TRUE(p.Open(Fixture("mkv")));
   p.audioSink->CloseGateAfter(5);
   ASSERT_TRUE(SUCCEEDED(p.Control()->Run()));
   ASSERT_TRUE(p.audioSink->WaitForCount(5));
+  // The application holds the locks in the graph's order (the splitter's,
+  // then the decoder's) while it switches; the new stream's type then
+  // arrives in band.
   const int rus = AudioEntry(p.splitter.get(), "Russian (AAC, 2.0)");
   ASSERT_GE(rus, 0);
+  const std::size_t before = p.audioSink->Count();
   {
-    TBCAutoLock held(p.audio->FilterLock());
+    TBCAutoLock splitter(p.splitter->FilterLock());
+    TBCAutoLock decoder(p.audio->FilterLock());
     ASSERT_EQ(p.splitter->Enable(rus, AMSTREAMSELECTENABLE_ENABLE), S_OK);
-    const std::size_t before = p.audioSink->Count();
     p.audioSink->OpenGate();
-    // The new stream's type arrives in band and opens a new codec.
-    EXPECT_TRUE(p.audioSink->WaitForCount(before + 10, 5000));
+    EXPECT_TRUE(p.audioSink->WaitForCount(before + 30, 5000));
   }
   p.Control()->Stop();
-  EXPECT_GT(StatisticsOf(p.audio).frames, 10);
+  const auto format = ParsePcmMediaType(p.audioSink->Connected());
+  ASSERT_TRUE(format && format->isFloat);
+  EXPECT_NEAR(Frequency(p.audioSink->Samples(), before + 5, *format), 880, 20);
+  EXPECT_GT(StatisticsOf(p.audio).frames, 30);
 }
 
 struct TStressCase {
