@@ -39,10 +39,10 @@
 #include <thread>
 #include <vector>
 
-#include "audio/chain_control.h"
+#include "dsp/chain_control.h"
 #include "audio/dsp_filter_interfaces.h"
 #include "audio/dsp_languages.h"
-#include "audio/filter_list.h"
+#include "dsp/filter_list.h"
 #include "directshow/pos_passthru.h"
 #include "directshow/transform_filter.h"
 

@@ -10,10 +10,10 @@
 // filter on the streaming thread with the receive lock held: it must not call
 // back into the filter's streaming path.
 
-#include "audio/ds_stream.h"
-#include "audio/effect.h"
-#include "audio/filter_item.h"
-#include "audio/filter_type.h"
+#include "dsp/ds_stream.h"
+#include "dsp/effect.h"
+#include "dsp/filter_item.h"
+#include "dsp/filter_type.h"
 #include "platform/com/guid.h"
 #include "platform/com/unknown.h"
 

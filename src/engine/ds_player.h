@@ -23,7 +23,7 @@
 #include <memory>
 #include <string>
 
-#include "audio/dsp_interfaces.h"
+#include "dsp/dsp_interfaces.h"
 #include "directshow/dshow.h"
 #include "engine/player_types.h"
 #include "filters/lav_settings.h"

@@ -2,7 +2,7 @@
 // audio effect settings.
 #include <cmath>
 
-#include "audio/eq_bands.h"
+#include "dsp/eq_bands.h"
 #include "engine/ds_player.h"
 #include "platform/fpu_control.h"
 

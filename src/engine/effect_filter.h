@@ -6,7 +6,7 @@
 
 #include <memory>
 
-#include "audio/dsp_interfaces.h"
+#include "dsp/dsp_interfaces.h"
 #include "directshow/dshow.h"
 #include "platform/com/com_ptr.h"
 

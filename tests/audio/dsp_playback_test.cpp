@@ -13,9 +13,9 @@
 #include <numbers>
 
 #include "audio/dsp_filter.h"
-#include "audio/dsp_interfaces.h"
-#include "audio/eq_bands.h"
-#include "audio/wav_file.h"
+#include "dsp/dsp_interfaces.h"
+#include "dsp/eq_bands.h"
+#include "dsp/wav_file.h"
 #include "directshow/filter_graph.h"
 #include "directshow/wide_string.h"
 #include "filters/lav_settings.h"

@@ -2,7 +2,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "audio/wav_file.h"
+#include "dsp/wav_file.h"
 #include "media_fixtures.h"
 #include "player_fixture.h"
 
