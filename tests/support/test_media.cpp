@@ -92,6 +92,10 @@ const std::map<std::string, TRecipe>& Recipes() {
        {"sine1k.wav",
         "-f lavfi -i sine=frequency=1000:duration=2:sample_rate=48000 -ac 2 -c:a pcm_s16le OUT",
         ""}},
+      {"broken_video",
+       {"broken_png.mov",
+        "-f lavfi -i testsrc=size=64x48:rate=25:duration=3 -c:v png -bsf:v noise=amount=4 OUT",
+        ""}},
       {"garbage", {"garbage.mkv", "", "This is not a media file, only its name says so.\n"}},
   };
   return recipes;

@@ -27,6 +27,8 @@ std::string FixtureDir();
 //   "pattern"     64x64 FFV1 (lossless): the top half white, the bottom black
 //   "streams40"   1 video + 39 audio streams (MKV)
 //   "sine16"      2 s 1 kHz stereo 16-bit WAV at 48 kHz
+//   "broken_video" 3 s of PNG pictures (MOV) whose every packet is damaged:
+//                 the container reads, no picture decodes
 //   "garbage"     a text file named like a video
 std::string Fixture(const std::string& name);
 
