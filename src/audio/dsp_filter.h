@@ -39,12 +39,12 @@
 #include <thread>
 #include <vector>
 
-#include "dsp/chain_control.h"
 #include "audio/dsp_filter_interfaces.h"
 #include "audio/dsp_languages.h"
-#include "dsp/filter_list.h"
 #include "directshow/pos_passthru.h"
 #include "directshow/transform_filter.h"
+#include "dsp/chain_control.h"
+#include "dsp/filter_list.h"
 
 class TDCDSPFilter;
 

@@ -23,8 +23,8 @@
 #include <memory>
 #include <string>
 
-#include "dsp/dsp_interfaces.h"
 #include "directshow/dshow.h"
+#include "dsp/dsp_interfaces.h"
 #include "engine/player_types.h"
 #include "filters/lav_settings.h"
 #include "platform/com/com_ptr.h"

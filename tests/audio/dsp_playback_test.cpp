@@ -13,11 +13,11 @@
 #include <numbers>
 
 #include "audio/dsp_filter.h"
+#include "directshow/filter_graph.h"
+#include "directshow/wide_string.h"
 #include "dsp/dsp_interfaces.h"
 #include "dsp/eq_bands.h"
 #include "dsp/wav_file.h"
-#include "directshow/filter_graph.h"
-#include "directshow/wide_string.h"
 #include "filters/lav_settings.h"
 #include "filters/system_filters.h"
 #include "platform/modules/module_loader.h"
