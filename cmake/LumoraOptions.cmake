@@ -57,7 +57,7 @@ function(lumora_test_suite name)
     return()
   endif()
   add_executable(${name}_tests ${srcs})
-  target_link_libraries(${name}_tests PRIVATE lumora_flags ${ARG_DEPS}
+  target_link_libraries(${name}_tests PRIVATE lumora_flags ${ARG_DEPS} lumora_test_media
                         GTest::gtest GTest::gmock GTest::gtest_main)
   set_target_properties(${name}_tests PROPERTIES
     RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)

@@ -19,10 +19,10 @@
 #include <string>
 #include <vector>
 
-#include "audio/compressor.h"
-#include "audio/eq_bands.h"
-#include "audio/equalizer.h"
-#include "audio/filter_list.h"
+#include "dsp/compressor.h"
+#include "dsp/eq_bands.h"
+#include "dsp/equalizer.h"
+#include "dsp/filter_list.h"
 #include "ratio_report.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "audio/fft.h"
+#include "dsp/fft.h"
 #include "ratio_report.h"
 
 #if defined(LUMORA_HAVE_FFTW)

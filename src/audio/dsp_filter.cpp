@@ -314,132 +314,151 @@ HRESULT TDCDSPFilter::DecideBufferSize(IMemAllocator* allocator, ALLOCATOR_PROPE
 // ---------------------------------------------------------------------------
 // Streaming
 
+// A buffer is copied to the output, checked for a new format (carried by the
+// sample or left pending by a stream switch), run through the callbacks and
+// the chain in place (compressed S/PDIF and DTS pass untouched), and sent
+// with its duration matched to its length and the presentation delay.
 HRESULT TDCDSPFilter::Transform(IMediaSample* in, IMediaSample* out) {
   if (in == nullptr || out == nullptr) return E_POINTER;
-  // 1. The output starts as a copy of the input.
+  TBuffer b;
+  b.out = out;
+  HRESULT hr = CopyInput(in, b);
+  if (hr != S_OK) return hr;
+  hr = TakeCarriedType(in, out);
+  if (hr != S_OK) return hr;
+  hr = TakePendingStreamSwitch(out);
+  if (hr != S_OK) return hr;
+  ReadStreamState(b);
+  if (!FromBOOL(b.stream.SPDIF) && !FromBOOL(b.stream.DTS)) RunChain(b);
+  MatchDurationToLength(b);
+  // Every buffer of uncompressed audio can be played on its own.
+  out->SetSyncPoint(BOOL_TRUE);
+  ApplyDelay(b);
+  return S_OK;
+}
+
+// The output starts as a copy of the input: data, times, flags.
+HRESULT TDCDSPFilter::CopyInput(IMediaSample* in, TBuffer& b) {
+  IMediaSample* out = b.out;
   BYTE* src = nullptr;
-  BYTE* dst = nullptr;
-  if (FAILED(in->GetPointer(&src)) || FAILED(out->GetPointer(&dst))) return E_UNEXPECTED;
-  const LONG inBytes = in->GetActualDataLength();
-  if (inBytes < 0 || inBytes > out->GetSize()) return VFW_E_BUFFER_OVERFLOW;
-  REFERENCE_TIME start = 0;
-  REFERENCE_TIME stop = 0;
-  const HRESULT timeHr = in->GetTime(&start, &stop);
-  const bool hasTimes = SUCCEEDED(timeHr);
-  if (hasTimes) out->SetTime(&start, timeHr == S_OK ? &stop : nullptr);
-  LONGLONG mediaStart = 0;
-  LONGLONG mediaStop = 0;
-  const bool hasMediaTimes = in->GetMediaTime(&mediaStart, &mediaStop) == S_OK;
-  if (hasMediaTimes) out->SetMediaTime(&mediaStart, &mediaStop);
+  if (FAILED(in->GetPointer(&src)) || FAILED(out->GetPointer(&b.data))) return E_UNEXPECTED;
+  b.inBytes = in->GetActualDataLength();
+  if (b.inBytes < 0 || b.inBytes > out->GetSize()) return VFW_E_BUFFER_OVERFLOW;
+  const HRESULT timeHr = in->GetTime(&b.start, &b.stop);
+  b.hasTimes = SUCCEEDED(timeHr);
+  if (b.hasTimes) out->SetTime(&b.start, timeHr == S_OK ? &b.stop : nullptr);
+  b.hasMediaTimes = in->GetMediaTime(&b.mediaStart, &b.mediaStop) == S_OK;
+  if (b.hasMediaTimes) out->SetMediaTime(&b.mediaStart, &b.mediaStop);
   if (in->IsDiscontinuity() == S_OK) out->SetDiscontinuity(BOOL_TRUE);
   if (in->IsPreroll() == S_OK) out->SetPreroll(BOOL_TRUE);
-  if (inBytes > 0) std::memmove(dst, src, static_cast<std::size_t>(inBytes));
-  out->SetActualDataLength(inBytes);
+  if (b.inBytes > 0) std::memmove(b.data, src, static_cast<std::size_t>(b.inBytes));
+  out->SetActualDataLength(b.inBytes);
+  b.bytes = b.inBytes;
+  return S_OK;
+}
 
-  // 2. A format change carried by the sample.
+// A format change carried by the sample becomes the stream's format.
+HRESULT TDCDSPFilter::TakeCarriedType(IMediaSample* in, IMediaSample* out) {
   AM_MEDIA_TYPE* raw = nullptr;
-  if (in->GetMediaType(&raw) == S_OK && raw != nullptr) {
-    const TBCMediaType changed(*raw);
-    out->SetMediaType(raw);
-    DeleteMediaType(raw);
-    const HRESULT hr = CheckInputTypeImpl(changed);
-    if (hr != S_OK) return FAILED(hr) ? hr : VFW_E_TYPE_NOT_ACCEPTED;
-    InitChain();
-    fNeedMediatypeChange.store(false, std::memory_order_release);
-  }
+  if (in->GetMediaType(&raw) != S_OK || raw == nullptr) return S_OK;
+  const TBCMediaType changed(*raw);
+  out->SetMediaType(raw);
+  DeleteMediaType(raw);
+  const HRESULT hr = CheckInputTypeImpl(changed);
+  if (hr != S_OK) return FAILED(hr) ? hr : VFW_E_TYPE_NOT_ACCEPTED;
+  InitChain();
+  fNeedMediatypeChange.store(false, std::memory_order_release);
+  return S_OK;
+}
 
-  // 3. A pending change of the active input (stream switch).
-  if (fNeedMediatypeChange.load(std::memory_order_acquire) ||
-      fForceMediatypeChange.load(std::memory_order_acquire)) {
-    fNeedMediatypeChange.store(false, std::memory_order_release);
-    TDCDSPFilterInputPin* pin = FirstUnblockedPin();
-    if (pin != nullptr && pin->IsConnected()) {
-      bool same;
-      {
-        std::lock_guard state(fStateLock);
-        same = pin->CurrentMediaType() == fCurrentMediaType;
-      }
-      if (!same || fForceMediatypeChange.load(std::memory_order_acquire)) {
-        fForceMediatypeChange.store(false, std::memory_order_release);
-        const TBCMediaType type = pin->CurrentMediaType();
-        const HRESULT hr = CheckInputTypeImpl(type);
-        if (hr != S_OK) return FAILED(hr) ? hr : VFW_E_TYPE_NOT_ACCEPTED;
-        out->SetMediaType(const_cast<TBCMediaType*>(&type));
-        InitChain();
-      }
-    }
-  }
-
-  // 4. The buffer's format and size.
-  LONG bytes = inBytes;
-  TDSStream stream;
-  ComPtr<IDCDSPFilterPCMCallBack> callback;
+// After a stream switch the active input's type becomes the stream's, when
+// it differs (or the change is forced), and travels on this buffer.
+HRESULT TDCDSPFilter::TakePendingStreamSwitch(IMediaSample* out) {
+  if (!fNeedMediatypeChange.load(std::memory_order_acquire) &&
+      !fForceMediatypeChange.load(std::memory_order_acquire))
+    return S_OK;
+  fNeedMediatypeChange.store(false, std::memory_order_release);
+  TDCDSPFilterInputPin* pin = FirstUnblockedPin();
+  if (pin == nullptr || !pin->IsConnected()) return S_OK;
+  bool same;
   {
     std::lock_guard state(fStateLock);
-    fStream.Size = bytes;
-    stream = fRealStream;
-    callback = fCallback;
+    same = pin->CurrentMediaType() == fCurrentMediaType;
   }
-  stream.Size = bytes;
-  const LONG capacity = out->GetSize();
-  const bool compressed = FromBOOL(stream.SPDIF) || FromBOOL(stream.DTS);
-  const bool before = fPCMDataBeforeMainDSP.load(std::memory_order_acquire);
-  const auto callBack = [&] {
-    fCallbackStream = stream;
-    fCallbackStream.Size = bytes;
-    LONG newSize = bytes;
-    callback->PCMData(dst, bytes, &newSize, &fCallbackStream);
-    newSize = std::clamp<LONG>(newSize, 0, capacity);
-    if (newSize != bytes) {
-      bytes = newSize;
-      out->SetActualDataLength(bytes);
-    }
-  };
-
-  if (!compressed) {
-    // 5. The callback before the chain.
-    if (callback && before) callBack();
-    // 6. The chain, in place (it reports no failure; it cannot throw).
-    stream.Size = bytes;
-    const LONG processed = std::clamp<LONG>(fFilters.Process(dst, bytes), 0, capacity);
-    if (processed != bytes) {
-      bytes = processed;
-      out->SetActualDataLength(bytes);
-    }
-    // 7. The callback after the chain.
-    if (callback && !before) callBack();
-  }
-
-  // 8. A changed length changes the duration.
-  if (bytes != inBytes && stream.Channels > 0 && stream.Bits >= 8 && stream.Frequency > 0) {
-    const LONGLONG d =
-        ((static_cast<LONGLONG>(bytes) * UNITS) / stream.Channels / (stream.Bits / 8)) /
-        stream.Frequency;
-    if (hasMediaTimes) {
-      LONGLONG newStop = mediaStart + d;
-      out->SetMediaTime(&mediaStart, &newStop);
-    }
-    if (hasTimes) {
-      stop = start + d;
-      out->SetTime(&start, &stop);
-    }
-  }
-
-  // 9. Every buffer of uncompressed audio can be played on its own.
-  out->SetSyncPoint(BOOL_TRUE);
-
-  // 10. The presentation delay.
-  if (hasTimes && fEnableDelay.load(std::memory_order_acquire)) {
-    const REFERENCE_TIME delay =
-        static_cast<REFERENCE_TIME>(fDelay.load(std::memory_order_acquire)) * MILLISECONDS;
-    REFERENCE_TIME s = 0;
-    REFERENCE_TIME e = 0;
-    const HRESULT hr = out->GetTime(&s, &e);
-    s += delay;
-    e += delay;
-    out->SetTime(&s, hr == S_OK ? &e : nullptr);
-  }
+  if (same && !fForceMediatypeChange.load(std::memory_order_acquire)) return S_OK;
+  fForceMediatypeChange.store(false, std::memory_order_release);
+  const TBCMediaType type = pin->CurrentMediaType();
+  const HRESULT hr = CheckInputTypeImpl(type);
+  if (hr != S_OK) return FAILED(hr) ? hr : VFW_E_TYPE_NOT_ACCEPTED;
+  out->SetMediaType(const_cast<TBCMediaType*>(&type));
+  InitChain();
   return S_OK;
+}
+
+// The buffer's format and size, and the callback, as they stand now.
+void TDCDSPFilter::ReadStreamState(TBuffer& b) {
+  std::lock_guard state(fStateLock);
+  fStream.Size = b.bytes;
+  b.stream = fRealStream;
+  b.stream.Size = b.bytes;
+  b.callback = fCallback;
+}
+
+// The callback before or after the chain, and the chain in place (it
+// reports no failure; it cannot throw).
+void TDCDSPFilter::RunChain(TBuffer& b) {
+  const bool before = fPCMDataBeforeMainDSP.load(std::memory_order_acquire);
+  if (b.callback && before) CallBack(b);
+  b.stream.Size = b.bytes;
+  SetLength(b, fFilters.Process(b.data, b.bytes));
+  if (b.callback && !before) CallBack(b);
+}
+
+void TDCDSPFilter::CallBack(TBuffer& b) {
+  fCallbackStream = b.stream;
+  fCallbackStream.Size = b.bytes;
+  LONG newSize = b.bytes;
+  b.callback->PCMData(b.data, b.bytes, &newSize, &fCallbackStream);
+  SetLength(b, newSize);
+}
+
+// A length the callback or the chain reports, within the buffer.
+void TDCDSPFilter::SetLength(TBuffer& b, LONG bytes) {
+  bytes = std::clamp<LONG>(bytes, 0, b.out->GetSize());
+  if (bytes == b.bytes) return;
+  b.bytes = bytes;
+  b.out->SetActualDataLength(bytes);
+}
+
+// A changed length changes the duration.
+void TDCDSPFilter::MatchDurationToLength(const TBuffer& b) {
+  const TDSStream& s = b.stream;
+  if (b.bytes == b.inBytes || s.Channels <= 0 || s.Bits < 8 || s.Frequency <= 0) return;
+  const LONGLONG d =
+      ((static_cast<LONGLONG>(b.bytes) * UNITS) / s.Channels / (s.Bits / 8)) / s.Frequency;
+  if (b.hasMediaTimes) {
+    LONGLONG mediaStart = b.mediaStart;
+    LONGLONG newStop = b.mediaStart + d;
+    b.out->SetMediaTime(&mediaStart, &newStop);
+  }
+  if (b.hasTimes) {
+    REFERENCE_TIME start = b.start;
+    REFERENCE_TIME stop = b.start + d;
+    b.out->SetTime(&start, &stop);
+  }
+}
+
+// The presentation delay moves every time stamp.
+void TDCDSPFilter::ApplyDelay(const TBuffer& b) {
+  if (!b.hasTimes || !fEnableDelay.load(std::memory_order_acquire)) return;
+  const REFERENCE_TIME delay =
+      static_cast<REFERENCE_TIME>(fDelay.load(std::memory_order_acquire)) * MILLISECONDS;
+  REFERENCE_TIME s = 0;
+  REFERENCE_TIME e = 0;
+  const HRESULT hr = b.out->GetTime(&s, &e);
+  s += delay;
+  e += delay;
+  b.out->SetTime(&s, hr == S_OK ? &e : nullptr);
 }
 
 HRESULT TDCDSPFilter::BeginFlush() {

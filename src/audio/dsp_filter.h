@@ -39,12 +39,12 @@
 #include <thread>
 #include <vector>
 
-#include "audio/chain_control.h"
 #include "audio/dsp_filter_interfaces.h"
 #include "audio/dsp_languages.h"
-#include "audio/filter_list.h"
 #include "directshow/pos_passthru.h"
 #include "directshow/transform_filter.h"
+#include "dsp/chain_control.h"
+#include "dsp/filter_list.h"
 
 class TDCDSPFilter;
 
@@ -211,6 +211,32 @@ class TDCDSPFilter : public ComExtend<TBCTransformFilter, IDCDSPFilterInterface,
  private:
   friend class TDCDSPFilterInputPin;
   friend class TDCDSPFilterOutputPin;
+
+  // One buffer on its way through Transform (receive lock).
+  struct TBuffer {
+    IMediaSample* out = nullptr;
+    BYTE* data = nullptr;  // the output's data, processed in place
+    LONG inBytes = 0;
+    LONG bytes = 0;  // the output's length so far
+    bool hasTimes = false;
+    REFERENCE_TIME start = 0;
+    REFERENCE_TIME stop = 0;
+    bool hasMediaTimes = false;
+    LONGLONG mediaStart = 0;
+    LONGLONG mediaStop = 0;
+    TDSStream stream{};
+    ComPtr<IDCDSPFilterPCMCallBack> callback;
+  };
+  // The steps of Transform, in order.
+  HRESULT CopyInput(IMediaSample* in, TBuffer& b);
+  HRESULT TakeCarriedType(IMediaSample* in, IMediaSample* out);
+  HRESULT TakePendingStreamSwitch(IMediaSample* out);
+  void ReadStreamState(TBuffer& b);
+  void RunChain(TBuffer& b);
+  void CallBack(TBuffer& b);
+  void SetLength(TBuffer& b, LONG bytes);
+  void MatchDurationToLength(const TBuffer& b);
+  void ApplyDelay(const TBuffer& b);
 
   void CreatePinsLocked();
   // record: take the type's format as the stream's (else only check it).

@@ -10,10 +10,10 @@
 // filter on the streaming thread with the receive lock held: it must not call
 // back into the filter's streaming path.
 
-#include "audio/ds_stream.h"
-#include "audio/effect.h"
-#include "audio/filter_item.h"
-#include "audio/filter_type.h"
+#include "dsp/ds_stream.h"
+#include "dsp/effect.h"
+#include "dsp/filter_item.h"
+#include "dsp/filter_type.h"
 #include "platform/com/guid.h"
 #include "platform/com/unknown.h"
 
@@ -26,13 +26,13 @@ struct IDCDSPFilterPCMCallBack : IUnknown {
   using Base = IUnknown;
   static constexpr IID iid = MakeGuid("{3971C5D4-1FDA-45C1-9131-C817326A4348}");
 
-  // 3: once per buffer, before or after the chain. The client may change the
+  // Once per buffer, before or after the chain. The client may change the
   // data in place and report a different byte count in *newSize (at most
   // the buffer's size; the filter limits it). *newSize holds `size` on entry.
   virtual HRESULT PCMData(void* buffer, LONG size, LONG* newSize, PDSStream stream) = 0;
-  // 4: an accepted input type gave a format other than the one last reported.
+  // An accepted input type gave a format other than the one last reported.
   virtual HRESULT MediaTypeChanged(PDSStream stream) = 0;
-  // 5: at the start of every flush.
+  // At the start of every flush.
   virtual HRESULT FlushNotify() = 0;
 
  protected:
@@ -43,18 +43,18 @@ struct IDCDSPFilterInterface : IUnknown {
   using Base = IUnknown;
   static constexpr IID iid = MakeGuid("{BD78EF46-1809-11D6-A458-EDAE78F1DF12}");
 
-  // 3: stores (or, with null, clears) the callback, holding one reference.
+  // Stores (or, with null, clears) the callback, holding one reference.
   virtual HRESULT set_CallBackPCM(IDCDSPFilterPCMCallBack* callback) = 0;
-  // 4: the callback sees the data before the chain (else after it).
+  // The callback sees the data before the chain (else after it).
   virtual HRESULT set_PCMDataBeforeMainDSP(BOOL before) = 0;
-  // 5, 6: add the delay to every output time stamp.
+  // Add the delay to every output time stamp.
   virtual HRESULT get_EnableDelay(BOOL* enable) = 0;
   virtual HRESULT set_EnableDelay(BOOL enable) = 0;
-  // 7, 8: the delay in milliseconds (may be negative).
+  // The delay in milliseconds (may be negative).
   virtual HRESULT get_Delay(LONG* delay) = 0;
   virtual HRESULT set_Delay(LONG delay) = 0;
 
-  // 9 to 23: the effect chain. An index is valid when 0 <= index <= count - 1;
+  // The effect chain. An index is valid when 0 <= index <= count - 1;
   // an invalid one returns S_FALSE without any change.
   virtual HRESULT get_FilterCount(LONG* count) = 0;
   virtual HRESULT get_FilterType(LONG index, TDCFilterType* type) = 0;
@@ -79,7 +79,7 @@ struct IDCDSPFilterInterface : IUnknown {
   virtual HRESULT get_FilterInterface(LONG index, IUnknown** out) = 0;
   virtual HRESULT get_FilterItem(LONG index, TDCFilterItem** item) = 0;
 
-  // 24 to 33: stream switching (all off after creation).
+  // Stream switching (all off after creation).
   virtual HRESULT get_EnableStreamSwitching(BOOL* enable) = 0;
   virtual HRESULT set_EnableStreamSwitching(BOOL enable) = 0;
   virtual HRESULT get_EnableStreamSwitchingInterface(BOOL* enable) = 0;
@@ -91,20 +91,20 @@ struct IDCDSPFilterInterface : IUnknown {
   virtual HRESULT get_EnableStreamLimitInstance(BOOL* enable) = 0;
   virtual HRESULT set_EnableStreamLimitInstance(BOOL enable) = 0;
 
-  // 34: the format handed to the chain and to clients; the pointer stays
+  // The format handed to the chain and to clients; the pointer stays
   // valid for the filter's life.
   virtual HRESULT get_StreamInfo(PDSStream* stream) = 0;
-  // 35: always kDCDSPFilterVersion.
+  // Always kDCDSPFilterVersion.
   virtual HRESULT get_FilterVersion(LONG* version) = 0;
-  // 36: this filter's instance number.
+  // This filter's instance number.
   virtual HRESULT get_Instance(LONG* instance) = 0;
-  // 37, 38: not supported: false and S_FALSE; the setter does nothing.
+  // Not supported: false and S_FALSE; the setter does nothing.
   virtual HRESULT get_EnableBalloonHint(BOOL* enable) = 0;
   virtual HRESULT set_EnableBalloonHint(BOOL enable) = 0;
-  // 39, 40: registration of the graph in the running object table.
+  // Registration of the graph in the running object table.
   virtual HRESULT get_EnableROT(BOOL* enable) = 0;
   virtual HRESULT set_EnableROT(BOOL enable) = 0;
-  // 41, 42: a flag nothing else reads; no lock.
+  // A flag nothing else reads; no lock.
   virtual HRESULT get_EnableVisualBuffering(BOOL* enable) = 0;
   virtual HRESULT set_EnableVisualBuffering(BOOL enable) = 0;
 

@@ -5,45 +5,20 @@
 
 #include "directshow/enumerators.h"
 #include "directshow/filter_graph_impl.h"
+#include "directshow/graph_pins.h"
 #include "directshow/mem_allocator.h"
 #include "directshow/reference_clock.h"
 #include "directshow/wide_string.h"
 
 namespace {
 
+using ds::DirectionOf;
+using ds::FilterOf;
+using ds::PeerOf;
+using ds::PinsOf;
+
 // How often StopWhenReady looks at its time-out while a renderer cues.
 constexpr DWORD kCuePollMs = 10;
-
-std::vector<ComPtr<IPin>> PinsOf(IBaseFilter* filter) {
-  std::vector<ComPtr<IPin>> pins;
-  ComPtr<IEnumPins> e;
-  if (FAILED(filter->EnumPins(e.Put())) || !e) return pins;
-  for (;;) {
-    IPin* pin = nullptr;
-    ULONG fetched = 0;
-    if (e->Next(1, &pin, &fetched) != S_OK || fetched != 1) break;
-    pins.push_back(ComPtr<IPin>::Adopt(pin));
-  }
-  return pins;
-}
-
-PIN_DIRECTION DirectionOf(IPin* pin) {
-  PIN_DIRECTION dir = PINDIR_INPUT;
-  pin->QueryDirection(&dir);
-  return dir;
-}
-
-ComPtr<IPin> PeerOf(IPin* pin) {
-  ComPtr<IPin> peer;
-  if (FAILED(pin->ConnectedTo(peer.Put()))) return nullptr;
-  return peer;
-}
-
-ComPtr<IBaseFilter> FilterOf(IPin* pin) {
-  PIN_INFO info{};
-  if (FAILED(pin->QueryPinInfo(&info)) || !info.pFilter) return nullptr;
-  return ComPtr<IBaseFilter>::Adopt(info.pFilter);
-}
 
 // A filter that ends streams: flagged as renderer, or without output pins.
 bool IsRendererLike(IBaseFilter* filter, const std::vector<ComPtr<IPin>>& pins) {

@@ -4,50 +4,18 @@
 #include <algorithm>
 
 #include "directshow/filter_graph_impl.h"
+#include "directshow/graph_pins.h"
 
 namespace {
 
 std::vector<ComPtr<IPin>> InputPinsOf(IBaseFilter* filter) {
-  std::vector<ComPtr<IPin>> pins;
-  ComPtr<IEnumPins> e;
-  if (FAILED(filter->EnumPins(e.Put())) || !e) return pins;
-  for (;;) {
-    IPin* pin = nullptr;
-    ULONG fetched = 0;
-    if (e->Next(1, &pin, &fetched) != S_OK || fetched != 1) break;
-    auto p = ComPtr<IPin>::Adopt(pin);
-    PIN_DIRECTION dir = PINDIR_OUTPUT;
-    p->QueryDirection(&dir);
-    if (dir == PINDIR_INPUT) pins.push_back(p);
-  }
-  return pins;
+  return ds::PinsOf(filter, PINDIR_INPUT);
 }
 
-bool HasOutputPins(IBaseFilter* filter) {
-  ComPtr<IEnumPins> e;
-  if (FAILED(filter->EnumPins(e.Put())) || !e) return false;
-  for (;;) {
-    IPin* pin = nullptr;
-    ULONG fetched = 0;
-    if (e->Next(1, &pin, &fetched) != S_OK || fetched != 1) return false;
-    auto p = ComPtr<IPin>::Adopt(pin);
-    PIN_DIRECTION dir = PINDIR_INPUT;
-    p->QueryDirection(&dir);
-    if (dir == PINDIR_OUTPUT) return true;
-  }
-}
+bool HasOutputPins(IBaseFilter* filter) { return !ds::PinsOf(filter, PINDIR_OUTPUT).empty(); }
 
-ComPtr<IPin> PeerOf(IPin* pin) {
-  ComPtr<IPin> peer;
-  if (FAILED(pin->ConnectedTo(peer.Put()))) return nullptr;
-  return peer;
-}
-
-ComPtr<IBaseFilter> FilterOf(IPin* pin) {
-  PIN_INFO info{};
-  if (FAILED(pin->QueryPinInfo(&info)) || !info.pFilter) return nullptr;
-  return ComPtr<IBaseFilter>::Adopt(info.pFilter);
-}
+using ds::FilterOf;
+using ds::PeerOf;
 
 // The filter at the start of the chain that feeds `input`.
 ComPtr<IBaseFilter> SourceOf(IPin* input) {

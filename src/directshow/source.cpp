@@ -60,10 +60,13 @@ void TBCSourceStream::StopThread() {
     fStopRequested.store(true, std::memory_order_release);
   }
   fStopCond.notify_all();
+  WakeThread();
   // A GetDeliveryBuffer in progress fails at once.
   if (fAllocator) fAllocator->Decommit();
   fThread.join();
 }
+
+void TBCSourceStream::WakeThread() {}
 
 void TBCSourceStream::WaitForStopRequest() {
   std::unique_lock lock(fStopLock);

@@ -66,6 +66,10 @@ class TBCSourceStream : public TBCBaseOutputPin {
   // works for long.
   bool StopRequested() const { return fStopRequested.load(std::memory_order_acquire); }
   bool ThreadExists() const { return fThread.joinable(); }
+  // Called by the stop once StopRequested() holds, before it joins the
+  // thread: wakes the thread from a wait of the subclass's own (base:
+  // nothing; a thread waiting for a buffer is released by the allocator).
+  virtual void WakeThread();
 
  protected:
   // Blocks until the thread is asked to end (for loops that stop delivering).

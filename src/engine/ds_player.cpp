@@ -24,11 +24,7 @@ HRESULT DefaultCreateObject(REFCLSID clsid, REFIID riid, void** ppv) {
 TDSPlayer::TDSPlayer(HWND Screen, HWND TV, std::string FiltersPath, HWND SUBScreen,
                      TDSPlayerDeps deps)
     : fDeps(std::move(deps)) {
-  // 1. The hidden target of the graph's events.
-  FWindowHandle = CreateMessageWindow([this](HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-    return WindowProc(hwnd, msg, wParam, lParam);
-  });
-  // 2.
+  CreateEventTarget();
   fPrepare = false;
   ErrorMessage.clear();
   fSubScreen = SUBScreen;
@@ -37,16 +33,35 @@ TDSPlayer::TDSPlayer(HWND Screen, HWND TV, std::string FiltersPath, HWND SUBScre
   FFiltersPath = std::move(FiltersPath);
   FSpiltHandle = nullptr;
   RealVideoSize = {1920, 1080};
-  // An exception while the renderer is made or the audio decoder loaded ends
-  // construction silently; the player then fails every open.
+  // A player whose construction fails cannot open anything; the reason is
+  // kept in ErrorMessage for the window to show.
   try {
     Construct(TV);
-  } catch (const std::exception&) {
+  } catch (const std::exception& e) {
+    ErrorMessage = e.what();
   }
 }
 
+// The hidden target the graph's events are posted to.
+void TDSPlayer::CreateEventTarget() {
+  FWindowHandle = CreateMessageWindow([this](HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    return WindowProc(hwnd, msg, wParam, lParam);
+  });
+}
+
+// The filters kept for every graph: the video renderer, the audio decoder,
+// the audio renderer and the effect filter. Stops early, with ErrorMessage
+// set, when the audio decoder's module is missing.
 void TDSPlayer::Construct(HWND TV) {
-  // 3, 4. The video renderer and what its presenter can do.
+  CreateVideoRenderer(TV);
+  if (!LoadAudioDecoder()) return;
+  CreateAudioRenderer();
+  CreateEffectFilter();
+  ConfigureAudioDecoder();
+}
+
+// The video renderer, and what its presenter can do on this machine.
+void TDSPlayer::CreateVideoRenderer(HWND TV) {
   fRenderer = MakeCom<TVideoRenderer>(TV, std::move(fDeps.renderer));
   FMadVr = fRenderer.As<IBaseFilter>();
   HRESULT r = kPresenterSoftware;
@@ -56,28 +71,25 @@ void TDSPlayer::Construct(HWND TV) {
   }
   NO_NV12 = r == kPresenterNoNV12;
   NO_Direct3D = r == kPresenterSoftware;
+}
 
-  // 5. The audio decoder, kept for every graph.
-  auto audio = LoadFilterFromFile<IBaseFilter>(FFiltersPath + kAudioModuleName, CLSID_LAVAudio);
-  MaskFPUExceptions();
+bool TDSPlayer::LoadAudioDecoder() {
+  auto audio = CallIntoModule([&] {
+    return LoadFilterFromFile<IBaseFilter>(FFiltersPath + kAudioModuleName, CLSID_LAVAudio);
+  });
   if (audio.hr != S_OK || !audio.object) {
     ErrorMessage = std::string("Lumora не может найти файлы, необходимые для работы") + "\r\n" +
                    "Переустановите программу, скачав с официального сайта: " + kProductSiteAddress;
-    return;
+    return false;
   }
   DAud = std::move(audio.object);
+  return true;
+}
 
-  // 6. The audio renderer; without it there is no sound and no volume.
+// Without an audio renderer there is no sound and no volume.
+void TDSPlayer::CreateAudioRenderer() {
   CreateObject(CLSID_DSoundRender, IBaseFilter::iid, DSnd.PutVoid());
-
-  // 7. The effect filter and its chain.
-  CreateEffectFilter();
-
-  // 8.
   if (DSnd) DSnd.As(BasicAudio);
-
-  // 9.
-  ConfigureAudioDecoder();
 }
 
 void TDSPlayer::CreateEffectFilter() {
@@ -87,10 +99,7 @@ void TDSPlayer::CreateEffectFilter() {
 }
 
 void TDSPlayer::ConfigureAudioDecoder() {
-  if (SUCCEEDED(DAud.As(LAVACONF))) {
-    ::ConfigureAudioDecoder(*LAVACONF);
-    MaskFPUExceptions();
-  }
+  if (SUCCEEDED(DAud.As(LAVACONF))) CallIntoModule([&] { ::ConfigureAudioDecoder(*LAVACONF); });
 }
 
 TDSPlayer::~TDSPlayer() {
@@ -112,8 +121,7 @@ void TDSPlayer::ReleaseGraph() {
     for (IBaseFilter* kept : {DAud.get(), DSnd.get(), ieq.get(), FMadVr.get()})
       if (kept) FGraph->RemoveFilter(kept);
   }
-  FGraph = nullptr;
-  MaskFPUExceptions();
+  CallIntoModule([&] { FGraph = nullptr; });
 }
 
 HRESULT TDSPlayer::CreateObject(REFCLSID clsid, REFIID riid, void** ppv) {
@@ -131,8 +139,7 @@ LRESULT TDSPlayer::WindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
 
 void TDSPlayer::CloseFile() {
   if (!MediaControl) return;
-  MediaControl->Stop();
-  MaskFPUExceptions();
+  CallIntoModule([&] { MediaControl->Stop(); });
   fState = {};
   MediaControl = nullptr;
 }

@@ -24,8 +24,8 @@
 #include <memory>
 #include <string>
 
-#include "audio/dsp_interfaces.h"
 #include "directshow/dshow.h"
+#include "dsp/dsp_interfaces.h"
 #include "engine/player_types.h"
 #include "filters/lav_settings.h"
 #include "platform/com/com_ptr.h"
@@ -172,15 +172,35 @@ class TDSPlayer {
 
  private:
   LRESULT WindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+  // Construction, in order; each step documents what it leaves behind.
+  void CreateEventTarget();
   void Construct(HWND TV);
+  void CreateVideoRenderer(HWND TV);
+  bool LoadAudioDecoder();
+  void CreateAudioRenderer();
   void CreateEffectFilter();
   void ConfigureAudioDecoder();
-  // The steps of OpenFile inside its exception guard; false on a failure.
+  // Opening a file: BuildGraph runs the steps inside OpenFile's exception
+  // guard; a step that returns false fails the open (with ErrorMessage set
+  // where the user is told why).
   bool BuildGraph(const std::string& SourceFile);
-  void ReleaseGraph();
+  void ForgetGraph();
+  bool CreateGraph();
+  bool AddSplitter();
+  bool AddVideoDecoder();
+  void AddKeptFilters();
+  void RouteGraphEvents();
+  bool LoadSource();
   void BuildStreamTable();
   void ConnectStreams();
+  void ConnectDecoderInputs();
+  void ConnectSubtitles();
+  void ConnectSound();
+  void ConnectPicture();
   void ReadDuration();
+  void Cue();
+  void ReportOpened(bool ok);
+  void ReleaseGraph();
   void PostState(WPARAM code);
   void ReportPlaybackError(HRESULT hr);
   void SetPictureConstant(int index, float value);

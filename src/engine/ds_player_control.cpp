@@ -2,7 +2,7 @@
 // audio effect settings.
 #include <cmath>
 
-#include "audio/eq_bands.h"
+#include "dsp/eq_bands.h"
 #include "engine/ds_player.h"
 #include "engine/playback_error.h"
 #include "platform/fpu_control.h"
@@ -11,7 +11,7 @@ void TDSPlayer::Play() {
   if (fPrepare) return;
   MaskFPUExceptions();
   if (!MediaControl) return;
-  MediaControl->Run();
+  CallIntoModule([&] { MediaControl->Run(); });
   fState.Include(psPlayed);
   fState.Exclude(psPaused);
   PostState(kStatePlaying);
@@ -21,9 +21,8 @@ void TDSPlayer::Pause() {
   if (fPrepare) return;
   if (!MediaControl) return;
   fState.Include(psPaused);
-  MediaControl->Pause();
+  CallIntoModule([&] { MediaControl->Pause(); });
   PostState(kStatePaused);
-  MaskFPUExceptions();
 }
 
 void TDSPlayer::PlayPause() {
@@ -35,10 +34,9 @@ void TDSPlayer::PlayPause() {
 
 void TDSPlayer::Stop() {
   if (MediaControl) {
-    MediaControl->Pause();
+    CallIntoModule([&] { MediaControl->Pause(); });
     SetPosition(1);
-    MediaControl->Stop();
-    MaskFPUExceptions();
+    CallIntoModule([&] { MediaControl->Stop(); });
     fState = {psOpened};
     PostState(kStateStopped);
   }
@@ -59,9 +57,11 @@ void TDSPlayer::SetPosition(int value) {
   LONGLONG target = FramedTime ? value : static_cast<LONGLONG>(value) * 10000;
   if (MediaSeeking) {
     LONGLONG stop = 0;
-    MediaSeeking->SetPositions(&target, AM_SEEKING_AbsolutePositioning | AM_SEEKING_SeekToKeyFrame,
-                               &stop, AM_SEEKING_NoPositioning);
-    MaskFPUExceptions();
+    CallIntoModule([&] {
+      MediaSeeking->SetPositions(&target,
+                                 AM_SEEKING_AbsolutePositioning | AM_SEEKING_SeekToKeyFrame, &stop,
+                                 AM_SEEKING_NoPositioning);
+    });
   }
   // The streams start again from the new position: a new failure is news.
   fErrorReported = false;
@@ -108,9 +108,9 @@ void TDSPlayer::SetMute(bool value) {
 
 void TDSPlayer::SelectStream(int strm) {
   StreamSwitching = true;
-  if (StreamSelect) StreamSelect->Enable(strm, AMSTREAMSELECTENABLE_ENABLE);
+  if (StreamSelect)
+    CallIntoModule([&] { StreamSelect->Enable(strm, AMSTREAMSELECTENABLE_ENABLE); });
   StreamSwitching = false;
-  MaskFPUExceptions();
 }
 
 void TDSPlayer::Notify() {

@@ -23,8 +23,7 @@ ComPtr<IPin> FindPin(IBaseFilter* filter, const char16_t* id) {
 ComPtr<IBaseFilter> LoadCached(const std::string& file, REFCLSID clsid, HMODULE& module,
                                int& loads) {
   const bool loaded = module != nullptr;
-  auto r = LoadFilterCached<IBaseFilter>(file, clsid, module);
-  MaskFPUExceptions();
+  auto r = CallIntoModule([&] { return LoadFilterCached<IBaseFilter>(file, clsid, module); });
   if (!loaded && module) ++loads;
   if (r.hr < 0 || !r.object) return nullptr;
   return std::move(r.object);
@@ -36,9 +35,8 @@ bool TDSPlayer::OpenFile(const std::string& SourceFile) {
   LastError.clear();
   LastErrorCode = S_OK;
   fErrorReported = false;
-  // 1. The renderer forgets the previous picture.
+  // The renderer forgets the previous picture.
   if (D2R2) D2R2->Clear();
-  // 2.
   fPrepare = true;
   bool ok = false;
   try {
@@ -48,16 +46,7 @@ bool TDSPlayer::OpenFile(const std::string& SourceFile) {
   } catch (const std::exception&) {
     ok = false;
   }
-  MaskFPUExceptions();
-  // 28.
-  fState = {};
-  if (ok) {
-    fState = {psOpened, psPlayed};
-    PostMessage(FScreenHandle, WM_PLAYEROPENED, static_cast<WPARAM>(RealVideoSize.cx),
-                static_cast<LPARAM>(RealVideoSize.cy));
-    PostState(kStatePlaying);
-  }
-  // 29.
+  ReportOpened(ok);
   fPrepare = false;
   if (!ok && D2R2) D2R2->SetLogo();
   if (NOVIDEO && D2R2) D2R2->SetLogo();
@@ -65,89 +54,113 @@ bool TDSPlayer::OpenFile(const std::string& SourceFile) {
 }
 
 bool TDSPlayer::BuildGraph(const std::string& SourceFile) {
-  // 3.
   if (fState.Has(psOpened)) CloseFile();
-  // 4.
   FPlayedFile = SourceFile;
-  // 5. The previous graph goes, with the interfaces of its filters.
+  ForgetGraph();
+  // A player whose construction did not finish cannot open anything.
+  if (!DAud || !FMadVr) throw TOpenAborted{};
+  // Each step that calls into a module's filters goes through
+  // CallIntoModule, so the program's own arithmetic between them always runs
+  // with the floating-point exceptions masked.
+  if (!CreateGraph() || !AddSplitter() || !CallIntoModule([&] { return AddVideoDecoder(); }))
+    return false;
+  AddKeptFilters();
+  RouteGraphEvents();
+  if (!CallIntoModule([&] { return LoadSource(); })) return false;
+  if (FAILED(Splt.As(StreamSelect))) return false;
+  CallIntoModule([&] { BuildStreamTable(); });
+  CallIntoModule([&] { ConnectStreams(); });
+  ReadDuration();
+  FGraph->SetDefaultSyncSource();
+  CallIntoModule([&] { Cue(); });
+  return true;
+}
+
+// The previous graph goes, with the interfaces of its filters.
+void TDSPlayer::ForgetGraph() {
   ReleaseGraph();
   SplitSetting = nullptr;
   StreamSelect = nullptr;
   LAVVCONF = nullptr;
-  // A player whose construction did not finish cannot open anything.
-  if (!DAud || !FMadVr) throw TOpenAborted{};
+}
 
-  // 6.
-  if (FAILED(CreateObject(CLSID_FilterGraph, IFilterGraph2::iid, FGraph.PutVoid())) || !FGraph) {
-    FGraph = nullptr;
-    ErrorMessage = "Could not create the Filtergraph";
-    return false;
-  }
-  // 7. The splitter, from its module loaded once.
+bool TDSPlayer::CreateGraph() {
+  if (SUCCEEDED(CreateObject(CLSID_FilterGraph, IFilterGraph2::iid, FGraph.PutVoid())) && FGraph)
+    return true;
+  FGraph = nullptr;
+  ErrorMessage = "Could not create the Filtergraph";
+  return false;
+}
+
+// The splitter, from its module loaded once, with the audio renderer and
+// the effect filter beside it.
+bool TDSPlayer::AddSplitter() {
   Splt = LoadCached(FFiltersPath + kSplitterModuleName, CLSID_LAVSplitter, FSpiltHandle,
                     fSplitterLoads);
   if (!Splt) {
     ErrorMessage = "Could not create the haali check if  splitter is installed and registered.";
     return false;
   }
-  // 8.
   FGraph->AddFilter(Splt.get(), u"LAV source");
   if (DSnd) FGraph->AddFilter(DSnd.get(), u"MPC Audio out");
   if (ieq) FGraph->AddFilter(ieq.get(), u"DSP");
-  // 9. The video decoder, from its module loaded once.
+  return true;
+}
+
+// The video decoder, from its module loaded once, configured for what the
+// renderer can show.
+bool TDSPlayer::AddVideoDecoder() {
   DVid = LoadCached(FFiltersPath + kVideoModuleName, CLSID_LAVVideo, FVideoHandle, fVideoLoads);
   if (!DVid) {
     ErrorMessage =
         "Could not create the haali check if Haali splitter is installed and registered.";
     return false;
   }
-  // 10.
-  if (SUCCEEDED(DVid.As(LAVVCONF))) {
-    ConfigureVideoDecoder(*LAVVCONF, NO_Direct3D, NO_NV12);
-    MaskFPUExceptions();
-  }
-  // 11.
+  if (SUCCEEDED(DVid.As(LAVVCONF))) ConfigureVideoDecoder(*LAVVCONF, NO_Direct3D, NO_NV12);
   FGraph->AddFilter(DVid.get(), u"LAV Video decoder");
+  return true;
+}
+
+// The decoder and renderer kept across files join the graph.
+void TDSPlayer::AddKeptFilters() {
   FGraph->AddFilter(DAud.get(), u"LAV Audio decoder");
   FGraph->AddFilter(FMadVr.get(), u"D2R2 render");
-  // 12. Graph events go to the hidden target.
+}
+
+// Graph events go to the hidden target.
+void TDSPlayer::RouteGraphEvents() {
   if (SUCCEEDED(FGraph.As(MediaEvent)))
     MediaEvent->SetNotifyWindow(FWindowHandle, static_cast<LONG>(WM_GRAPHNOTIFY), 0);
-  // 13.
-  MaskFPUExceptions();
-  // 14.
+}
+
+// The splitter, configured, opens the file; a file it cannot read fails the
+// open with its message.
+bool TDSPlayer::LoadSource() {
   if (FAILED(Splt.As(SplitSetting))) return false;
   ConfigureSplitter(*SplitSetting);
-  // 15.
   ComPtr<IFileSourceFilter> source;
   if (FAILED(Splt.As(source))) return false;
   AM_MEDIA_TYPE mt{};
   const std::u16string name = ds::ToUtf16(FPlayedFile);
-  const HRESULT loaded = source->Load(name.c_str(), &mt);
-  MaskFPUExceptions();
-  if (loaded != S_OK) {
-    ErrorMessage = "Неизвестный формат файла";
-    return false;
-  }
-  // 16.
-  if (FAILED(Splt.As(StreamSelect))) return false;
-  // 17.
-  BuildStreamTable();
-  MaskFPUExceptions();
-  // 18 to 22.
-  ConnectStreams();
-  // 23.
-  MaskFPUExceptions();
-  // 24.
-  ReadDuration();
-  // 25.
-  FGraph->SetDefaultSyncSource();
-  // 26. Cue: the first picture is shown, then the graph stops.
+  if (source->Load(name.c_str(), &mt) == S_OK) return true;
+  ErrorMessage = "Неизвестный формат файла";
+  return false;
+}
+
+// Cue: the first picture is shown, then the graph stops.
+void TDSPlayer::Cue() {
   if (FAILED(FGraph.As(MediaControl))) throw TOpenAborted{};
   MediaControl->StopWhenReady();
-  MaskFPUExceptions();
-  // 27.
-  return true;
+}
+
+// The state after an open, and the window told of a success.
+void TDSPlayer::ReportOpened(bool ok) {
+  fState = {};
+  if (!ok) return;
+  fState = {psOpened, psPlayed};
+  PostMessage(FScreenHandle, WM_PLAYEROPENED, static_cast<WPARAM>(RealVideoSize.cx),
+              static_cast<LPARAM>(RealVideoSize.cy));
+  PostState(kStatePlaying);
 }
 
 void TDSPlayer::BuildStreamTable() {
@@ -189,52 +202,64 @@ void TDSPlayer::BuildStreamTable() {
 }
 
 void TDSPlayer::ConnectStreams() {
-  // 18. Video.
+  ConnectDecoderInputs();
+  ConnectSubtitles();
+  ConnectSound();
+  ConnectPicture();
+}
+
+// The splitter's video and audio outputs to the decoders; which of them the
+// file has decides NOVIDEO and NOAUDIO.
+void TDSPlayer::ConnectDecoderInputs() {
   ComPtr<IPin> videoIn = FindPin(DVid.get(), u"In");
   ComPtr<IPin> videoOut = FindPin(Splt.get(), u"Video");
   NOVIDEO = !videoOut;
   if (videoOut && videoIn) FGraph->Connect(videoOut.get(), videoIn.get());
-  // 19. Audio.
   ComPtr<IPin> audioIn = FindPin(DAud.get(), u"In");
   ComPtr<IPin> audioOut = FindPin(Splt.get(), u"Audio");
-  if (!audioOut) {
-    NOAUDIO = true;
-  } else {
-    if (audioIn) FGraph->Connect(audioOut.get(), audioIn.get());
-    NOAUDIO = false;
-  }
-  // 20. Subtitles; a failure only means there are none.
+  NOAUDIO = !audioOut;
+  if (audioOut && audioIn) FGraph->Connect(audioOut.get(), audioIn.get());
+}
+
+// A failure only means there are no subtitles.
+void TDSPlayer::ConnectSubtitles() {
   ComPtr<IPin> subIn = FindPin(FMadVr.get(), u"SubIn");
   ComPtr<IPin> subOut = FindPin(Splt.get(), u"Subtitle");
   if (subOut && subIn) FGraph->Connect(subOut.get(), subIn.get());
-  // 21. Decoded audio through the effect filter to the audio renderer.
-  if (!NOAUDIO) {
-    ComPtr<IPin> decoded = FindPin(DAud.get(), u"Out");
-    ComPtr<IPin> rendererIn = FindPin(DSnd.get(), u"Audio Input pin (rendered)");
-    if (ieq) {
-      ComPtr<IPin> effectIn = FindPin(ieq.get(), u"In");
-      if (decoded && effectIn) FGraph->Connect(decoded.get(), effectIn.get());
-      ComPtr<IPin> effectOut = FindPin(ieq.get(), u"Out");
-      if (effectOut && rendererIn) FGraph->Connect(effectOut.get(), rendererIn.get());
-    } else if (decoded && rendererIn) {
-      FGraph->Connect(decoded.get(), rendererIn.get());
-    }
+}
+
+// Decoded audio through the effect filter to the audio renderer.
+void TDSPlayer::ConnectSound() {
+  if (NOAUDIO) return;
+  ComPtr<IPin> decoded = FindPin(DAud.get(), u"Out");
+  ComPtr<IPin> rendererIn = FindPin(DSnd.get(), u"Audio Input pin (rendered)");
+  if (ieq) {
+    ComPtr<IPin> effectIn = FindPin(ieq.get(), u"In");
+    if (decoded && effectIn) FGraph->Connect(decoded.get(), effectIn.get());
+    ComPtr<IPin> effectOut = FindPin(ieq.get(), u"Out");
+    if (effectOut && rendererIn) FGraph->Connect(effectOut.get(), rendererIn.get());
+  } else if (decoded && rendererIn) {
+    FGraph->Connect(decoded.get(), rendererIn.get());
   }
-  // 22. The picture, or the logo for a file without video.
+}
+
+// The picture to the renderer, which reports its size; a file without
+// video leaves the renderer out (it shows the logo).
+void TDSPlayer::ConnectPicture() {
   if (NOVIDEO) {
     RealVideoSize = {1920, 1080};
     FGraph->RemoveFilter(FMadVr.get());
-  } else {
-    if (LAVVCONF) ReconfigureVideoDecoderForConnect(*LAVVCONF);
-    ComPtr<IPin> decoded = FindPin(DVid.get(), u"Out");
-    ComPtr<IPin> rendererIn = FindPin(FMadVr.get(), u"In");
-    if (decoded && rendererIn) FGraph->Connect(decoded.get(), rendererIn.get());
-    SIZE size{};
-    if (D2R2 && SUCCEEDED(D2R2->GetVideoSize(&size)) && size.cx > 0 && size.cy > 0)
-      RealVideoSize = {static_cast<int>(size.cx), static_cast<int>(size.cy)};
-    else
-      RealVideoSize = {1920, 1080};
+    return;
   }
+  if (LAVVCONF) ReconfigureVideoDecoderForConnect(*LAVVCONF);
+  ComPtr<IPin> decoded = FindPin(DVid.get(), u"Out");
+  ComPtr<IPin> rendererIn = FindPin(FMadVr.get(), u"In");
+  if (decoded && rendererIn) FGraph->Connect(decoded.get(), rendererIn.get());
+  SIZE size{};
+  if (D2R2 && SUCCEEDED(D2R2->GetVideoSize(&size)) && size.cx > 0 && size.cy > 0)
+    RealVideoSize = {static_cast<int>(size.cx), static_cast<int>(size.cy)};
+  else
+    RealVideoSize = {1920, 1080};
 }
 
 void TDSPlayer::ReadDuration() {

@@ -6,8 +6,8 @@
 
 #include <memory>
 
-#include "audio/dsp_interfaces.h"
 #include "directshow/dshow.h"
+#include "dsp/dsp_interfaces.h"
 #include "platform/com/com_ptr.h"
 
 class TEffectFilterControl {

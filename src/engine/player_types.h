@@ -27,23 +27,23 @@ class TPlayerState {
   }
   static constexpr TPlayerState FromByte(std::uint8_t bits) noexcept {
     TPlayerState s;
-    s.bits_ = bits;
+    s.fBits = bits;
     return s;
   }
 
-  constexpr bool Has(TPlayerStates f) const noexcept { return (bits_ >> f) & 1u; }
+  constexpr bool Has(TPlayerStates f) const noexcept { return (fBits >> f) & 1u; }
   constexpr void Include(TPlayerStates f) noexcept {
-    bits_ = static_cast<std::uint8_t>(bits_ | (1u << f));
+    fBits = static_cast<std::uint8_t>(fBits | (1u << f));
   }
   constexpr void Exclude(TPlayerStates f) noexcept {
-    bits_ = static_cast<std::uint8_t>(bits_ & ~(1u << f));
+    fBits = static_cast<std::uint8_t>(fBits & ~(1u << f));
   }
-  constexpr bool Empty() const noexcept { return bits_ == 0; }
-  constexpr std::uint8_t Bits() const noexcept { return bits_; }
+  constexpr bool Empty() const noexcept { return fBits == 0; }
+  constexpr std::uint8_t Bits() const noexcept { return fBits; }
   friend constexpr bool operator==(TPlayerState, TPlayerState) = default;
 
  private:
-  std::uint8_t bits_ = 0;
+  std::uint8_t fBits = 0;
 };
 
 // One stream of the open file as the splitter reports it.

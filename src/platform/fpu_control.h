@@ -5,6 +5,7 @@
 // operation a NaN instead of a trap.
 
 #include <cstdint>
+#include <utility>
 
 // The x87 control word set by MaskFPUExceptions: all exceptions masked,
 // 64-bit precision, round to nearest.
@@ -17,3 +18,17 @@ inline constexpr std::uint32_t kMxcsrExceptionMasks = 0x1F80;
 // library's trap control where it has one. Pending exception flags are left
 // as they are.
 void MaskFPUExceptions() noexcept;
+
+// Calls into outside code (a decoder module, the media information library,
+// a graph whose filters come from modules) and masks the exceptions again
+// once the call returns or throws: every such call goes through here.
+template <class Call>
+decltype(auto) CallIntoModule(Call&& call) {
+  struct TRestore {
+    TRestore() = default;
+    TRestore(const TRestore&) = delete;
+    TRestore& operator=(const TRestore&) = delete;
+    ~TRestore() { MaskFPUExceptions(); }
+  } restore;
+  return std::forward<Call>(call)();
+}

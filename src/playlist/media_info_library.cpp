@@ -84,8 +84,8 @@ bool TMediaInfoLibrary::Load(const std::string& path) {
     }
     if (module_ == nullptr && !system_name_.empty()) {
       // The system's library, by the name the dynamic loader knows it by.
-      module_ = ::dlopen(system_name_.c_str(), RTLD_NOW | RTLD_LOCAL);
-      MaskFPUExceptions();
+      module_ =
+          CallIntoModule([&] { return ::dlopen(system_name_.c_str(), RTLD_NOW | RTLD_LOCAL); });
     }
     if (module_ == nullptr) return false;
   }

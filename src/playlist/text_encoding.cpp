@@ -14,57 +14,6 @@
 namespace lumora::text {
 namespace {
 
-void AppendUtf8(std::string& out, char32_t c) {
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (c >> 18));
-    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
-}
-
-bool IsScalar(char32_t c) { return c <= 0x10FFFF && (c < 0xD800 || c > 0xDFFF); }
-
-// Decodes one UTF-8 character at bytes[pos]. Returns its length, or 0 when the
-// bytes there are not a valid UTF-8 character.
-std::size_t DecodeOne(std::string_view bytes, std::size_t pos, char32_t* out) {
-  const auto b0 = static_cast<unsigned char>(bytes[pos]);
-  if (b0 < 0x80) {
-    *out = b0;
-    return 1;
-  }
-  std::size_t len;
-  char32_t c;
-  char32_t min;
-  if ((b0 & 0xE0) == 0xC0) {
-    len = 2, c = b0 & 0x1F, min = 0x80;
-  } else if ((b0 & 0xF0) == 0xE0) {
-    len = 3, c = b0 & 0x0F, min = 0x800;
-  } else if ((b0 & 0xF8) == 0xF0) {
-    len = 4, c = b0 & 0x07, min = 0x10000;
-  } else {
-    return 0;
-  }
-  if (pos + len > bytes.size()) return 0;
-  for (std::size_t i = 1; i < len; ++i) {
-    const auto b = static_cast<unsigned char>(bytes[pos + i]);
-    if ((b & 0xC0) != 0x80) return 0;
-    c = (c << 6) | (b & 0x3F);
-  }
-  if (c < min || !IsScalar(c)) return 0;
-  *out = c;
-  return len;
-}
-
 struct IconvCloser {
   void operator()(void* cd) const { iconv_close(static_cast<iconv_t>(cd)); }
 };
@@ -114,7 +63,7 @@ std::string EnvironmentLocaleName() {
 bool IsValidUtf8(std::string_view bytes) {
   for (std::size_t pos = 0; pos < bytes.size();) {
     char32_t c;
-    const std::size_t n = DecodeOne(bytes, pos, &c);
+    const std::size_t n = DecodeUtf8Sequence(bytes, pos, c);
     if (n == 0) return false;
     pos += n;
   }
@@ -194,12 +143,12 @@ std::string ToUtf8(std::string_view bytes, const std::string& charset) {
   }
   IconvHandle cd = OpenIconv("UTF-8", charset);
   if (!cd) {
-    for (char c : bytes) AppendUtf8(out, static_cast<unsigned char>(c));
+    for (char c : bytes) ::AppendUtf8(out, static_cast<unsigned char>(c));
     return out;
   }
   out.reserve(bytes.size() * 2);
   RunIconv(static_cast<iconv_t>(cd.get()), bytes, out, [&](std::size_t) {
-    AppendUtf8(out, kReplacementCharacter);
+    ::AppendUtf8(out, kReplacementCharacter);
     return std::size_t{1};
   });
   return out;
@@ -214,7 +163,7 @@ std::string FromUtf8(std::string_view utf8, const std::string& charset) {
   RunIconv(static_cast<iconv_t>(cd.get()), utf8, out, [&](std::size_t done) {
     out += '?';
     char32_t c;
-    const std::size_t n = DecodeOne(utf8, done, &c);
+    const std::size_t n = DecodeUtf8Sequence(utf8, done, c);
     return n == 0 ? std::size_t{1} : n;
   });
   return out;

@@ -150,6 +150,7 @@ void TfrmRenderer::SetPSConstant(int idx, float vl) {
 
 void TfrmRenderer::Kill() {
   fKilled.store(true, std::memory_order_release);
+  fKilled.notify_all();
   std::lock_guard wait(FLock);  // a presentation in progress stops at its next check
 }
 
@@ -178,14 +179,14 @@ void TfrmRenderer::AdoptRequest() {
 }
 
 int TfrmRenderer::InitDevice(bool atConstruction) {
-  if (Stop()) return 1;
+  if (Killed()) return 1;
   if (fOptions.forceSoftware) {
     if (atConstruction) fUseGDI = true;
     return 1;
   }
   DWM_Composition = fOutput->CompositionEnabled();
   fDevice = fOutput->CreateDevice(fTV, !DWM_Composition);
-  if (Stop()) {
+  if (Killed()) {
     fDevice.reset();
     return 1;
   }
@@ -260,7 +261,7 @@ void TfrmRenderer::ReleaseSizeObjects() {
 }
 
 void TfrmRenderer::PresentFrame(const BYTE* sample, LONG size, bool repeats) {
-  if (Stop()) return;
+  if (Killed()) return;
   std::unique_lock lock(FLock, std::try_to_lock);
   if (!lock.owns_lock()) {
     ++fBusySkips;
@@ -291,7 +292,7 @@ void TfrmRenderer::PresentFrame(const BYTE* sample, LONG size, bool repeats) {
   int ch = 0;
   if (!fOutput->ClientSize(fTV, &cw, &ch)) return;  // no window to draw into
   if (cw != wWidth || ch != wHeight) fNeedResize = true;
-  if (Stop()) return;
+  if (Killed()) return;
 
   if (fNeedResize) {
     if (fOutput->ClientSize(fTV, &cw, &ch)) {
@@ -313,21 +314,21 @@ void TfrmRenderer::PresentFrame(const BYTE* sample, LONG size, bool repeats) {
 
   bool upload = !repeats || !fOffY;
   if (upload) upload = Upload(sample, size);
-  if (Stop()) return;
+  if (Killed()) return;
 
   if (TEXTURE) {
-    if (Stop()) return;
+    if (Killed()) return;
     if (upload) Stretch();
   }
 
-  if (Stop()) return;
+  if (Killed()) return;
   Draw();
-  if (Stop()) return;
+  if (Killed()) return;
   if (fDevice->Present()) ++fPresentations;
 }
 
 void TfrmRenderer::InitGeometry() {
-  if (Stop() || !fDevice) return;
+  if (Killed() || !fDevice) return;
   if (fFbo) glDeleteFramebuffers(1, &fFbo);
   fFbo = 0;
   DeleteTexture(TEXTURE);
@@ -346,7 +347,7 @@ void TfrmRenderer::InitGeometry() {
   }
   const double k = WarpStrength(fDisplayMode, frameWidth, frameHeight);
   const TStrip strip = BuildStrip(w, h, k);
-  if (Stop()) return;
+  if (Killed()) return;
   glGenBuffers(1, &VB);
   glBindBuffer(GL_ARRAY_BUFFER, VB);
   glBufferData(GL_ARRAY_BUFFER, sizeof strip, strip.data(), GL_DYNAMIC_DRAW);
@@ -372,14 +373,14 @@ void TfrmRenderer::InitGeometry() {
 }
 
 void TfrmRenderer::InitShader() {
-  if (!fDevice || Stop()) return;
+  if (!fDevice || Killed()) return;
   DeleteProgram(sil_ps);
   const bool v330 = fVariant == 330;
   const char* vs = v330 ? "VS3" : "VS2";
   sil_ps = BuildProgram(vs, v330 ? "PS3" : "PS2");
   fShaderVariant = sil_ps ? fVariant : 0;
   if (!sil_ps) sil_ps = BuildProgram(vs, v330 ? "PLAIN3" : "PLAIN2");  // unadjusted
-  if (Stop() || !sil_ps) return;
+  if (Killed() || !sil_ps) return;
   glUseProgram(sil_ps);
   glUniform1i(glGetUniformLocation(sil_ps, "S0"), 0);
   for (int i = 0; i < 9; ++i) {
@@ -523,7 +524,7 @@ void TfrmRenderer::Draw() {
                         reinterpret_cast<const void*>(offsetof(TStripVertex, diffuse)));
   glVertexAttribPointer(kTexcoord, 2, GL_FLOAT, GL_FALSE, stride,
                         reinterpret_cast<const void*>(offsetof(TStripVertex, u)));
-  if (Stop()) return;
+  if (Killed()) return;
   glDrawArrays(GL_TRIANGLE_STRIP, 0, kStripTriangles + 2);
 }
 
@@ -533,7 +534,7 @@ void TfrmRenderer::PresentSoftware(const BYTE* sample, LONG size) {
     ++fBusySkips;
     return;
   }
-  if (Stop()) return;
+  if (Killed()) return;
   AdoptRequest();
   int cw = 0;
   int ch = 0;
@@ -543,6 +544,6 @@ void TfrmRenderer::PresentSoftware(const BYTE* sample, LONG size) {
   const std::int64_t need = FrameBytes(TFrameLayout::Rgb24, fWidth, fHeight);
   if (sample && need > 0 && size >= need)
     ScaleBgr24(sample, fWidth, fHeight, fSoftBitmap.data(), cw, ch, stride);
-  if (Stop()) return;
+  if (Killed()) return;
   if (fOutput->BlitBgr24(fTV, fSoftBitmap.data(), cw, ch, stride)) ++fPresentations;
 }

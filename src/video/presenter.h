@@ -106,7 +106,9 @@ class TfrmRenderer {
   double NewAspect() const;
   bool UseGDI() const { return fUseGDI; }
   bool NoNV12() const { return fNoNV12; }
-  bool Killed() const { return fKilled; }
+  bool Killed() const { return fKilled.load(std::memory_order_acquire); }
+  // Blocks until Kill has been called (on another thread).
+  void WaitKilled() const { fKilled.wait(false, std::memory_order_acquire); }
   TSubtitleQueue& Subtitles() { return fSubtitles; }
   TPresenterStats Stats() const;
   // The adjustment shader variant of the current device: 120, 330, or 0
@@ -131,7 +133,6 @@ class TfrmRenderer {
   void Draw();
   void UploadConstants();
   void AdoptRequest();
-  bool Stop() const { return fKilled.load(std::memory_order_acquire); }
 
   const std::shared_ptr<TVideoOutput> fOutput;
   const TPresenterOptions fOptions;

@@ -5,9 +5,9 @@
 #include <gtest/gtest.h>
 
 #include "audio/dsp_filter.h"
-#include "audio/dsp_interfaces.h"
 #include "directshow/filter_graph.h"
 #include "directshow/manual_clock.h"
+#include "dsp/dsp_interfaces.h"
 #include "dsp_test_filters.h"
 
 namespace dsptest {

@@ -13,38 +13,25 @@
 #include <numbers>
 
 #include "audio/dsp_filter.h"
-#include "audio/dsp_interfaces.h"
-#include "audio/eq_bands.h"
-#include "audio/wav_file.h"
 #include "directshow/filter_graph.h"
 #include "directshow/wide_string.h"
+#include "dsp/dsp_interfaces.h"
+#include "dsp/eq_bands.h"
+#include "dsp/wav_file.h"
 #include "filters/lav_settings.h"
 #include "filters/system_filters.h"
 #include "platform/modules/module_loader.h"
+#include "test_media.h"
 
 namespace {
 
 constexpr int kRate = 44100;
 
-std::filesystem::path FixtureDir() {
-  auto dir = std::filesystem::path(LUMORA_TEST_BIN_DIR) / "dsp_fixtures";
-  std::filesystem::create_directories(dir);
-  return dir;
-}
-
-// A FLAC file made by ffmpeg from an expression of t (both channels);
-// generated once, moved into place whole so parallel tests never see half.
+// A FLAC file made by ffmpeg from an expression of t (both channels).
 std::string Fixture(const std::string& name, const std::string& expression, double seconds) {
-  const auto path = FixtureDir() / name;
-  if (std::filesystem::exists(path)) return path.string();
-  const auto partial = FixtureDir() / (name + "." + std::to_string(getpid()) + ".flac");
-  const std::string command =
-      "ffmpeg -nostdin -hide_banner -loglevel error -y -f lavfi -i \"aevalsrc='" + expression +
-      "|" + expression + "':s=" + std::to_string(kRate) + ":d=" + std::to_string(seconds) +
-      "\" -c:a flac -sample_fmt s16 \"" + partial.string() + "\"";
-  if (std::system(command.c_str()) != 0) return {};
-  std::filesystem::rename(partial, path);
-  return path.string();
+  return tmedia::Make(name, "-f lavfi -i \"aevalsrc='" + expression + "|" + expression +
+                                "':s=" + std::to_string(kRate) + ":d=" + std::to_string(seconds) +
+                                "\" -c:a flac -sample_fmt s16 OUT");
 }
 
 ComPtr<IPin> FirstPin(IBaseFilter* filter, PIN_DIRECTION direction) {
@@ -109,7 +96,7 @@ struct Capture {
 class DSPPlayback : public ::testing::Test {
  protected:
   void SetUp() override {
-    capture = (FixtureDir() / ("capture-" + std::to_string(getpid()) + ".wav")).string();
+    capture = tmedia::FixtureDir() + "/capture-" + std::to_string(getpid()) + ".wav";
     std::filesystem::remove(capture);
     setenv("LUMORA_AUDIO_OUT", ("wav:" + capture).c_str(), 1);
     dsp = MakeCom<TDCDSPFilter>("Audio DSP Manager");

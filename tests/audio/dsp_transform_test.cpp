@@ -8,8 +8,8 @@
 #include <numbers>
 #include <optional>
 
-#include "audio/compressor.h"
-#include "audio/eq_bands.h"
+#include "dsp/compressor.h"
+#include "dsp/eq_bands.h"
 #include "dsp_graph_fixture.h"
 #include "test_signals.h"
 

@@ -49,7 +49,7 @@ bool Has(const std::string& line, const std::string& part) {
 }
 
 TEST(LumoraPlay, PlaysAFileToItsEndAndSummarises) {
-  const TRun run = RunPlayer("--volume 50 '" + Fixture("av_single") + "'");
+  const TRun run = RunPlayer("--volume 50 '" + Fixture("av_short") + "'");
   ASSERT_EQ(run.exitCode, 0);
   ASSERT_GE(run.lines.size(), 5u);
   EXPECT_EQ(run.lines[0], R"({"event":"volume","value":50})");
@@ -78,7 +78,7 @@ TEST(LumoraPlay, SeeksAndStopsAfterTheGivenTime) {
 }
 
 TEST(LumoraPlay, AnAudioFileHasNoVideo) {
-  const TRun run = RunPlayer("'" + Fixture("audio_only") + "'");
+  const TRun run = RunPlayer("'" + Fixture("audio_short") + "'");
   ASSERT_EQ(run.exitCode, 0);
   EXPECT_EQ(run.lines[0], R"({"event":"opened","width":1920,"height":1080})");
   EXPECT_TRUE(Has(run.lines.back(), R"("novideo":true,"noaudio":false,"frames_drawn":0,)"));

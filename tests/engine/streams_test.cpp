@@ -18,7 +18,7 @@ bool Enabled(TDSPlayer& player, int i) {
 }
 
 TEST_F(StreamsTest, SelectStreamSwitchesTheAudioWhilePlaying) {
-  Create();
+  Create({.speed = 4});
   ASSERT_TRUE(player->OpenFile(Fixture("av")));
   ASSERT_EQ(player->Streams[1].mtype, 1);
   ASSERT_TRUE(Enabled(*player, 2));

@@ -2,7 +2,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "audio/wav_file.h"
+#include "dsp/wav_file.h"
 #include "media_fixtures.h"
 #include "player_fixture.h"
 
@@ -80,8 +80,9 @@ TEST_F(VolumeTest, WithoutAnAudioRendererVolumeDoesNothing) {
   EXPECT_EQ(player->Volume(), 0);
   EXPECT_FALSE(player->GetMute());
   EXPECT_TRUE(Take().empty());
-  // Files still open and play, without sound.
-  ASSERT_TRUE(player->OpenFile(Fixture("av_single")));
+  // Files still open and play, without sound (on the system clock: a short
+  // file).
+  ASSERT_TRUE(player->OpenFile(Fixture("av_short")));
   EXPECT_FALSE(GraphFilter(u"MPC Audio out"));
   player->Play();
   ASSERT_TRUE(WaitForState(0));

@@ -15,6 +15,7 @@
 #include "playlist/file_information.h"
 #include "playlist/media_info_library.h"
 #include "playlist/playlist_informator.h"
+#include "test_media.h"
 #include "test_support.h"
 
 using playlist_test::TempDir;
@@ -26,31 +27,25 @@ class MediaFixtures : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     dir_ = new TempDir;
-    wav_ = dir_->Path() + "tone.wav";
-    mp4_ = dir_->Path() + "Фильм клип.mp4";
-    const std::string ff = "ffmpeg -nostdin -hide_banner -loglevel error -y ";
-    ok_ = std::system(
-              (ff + "-f lavfi -i sine=frequency=440:duration=1.5 '" + wav_ + "'").c_str()) == 0 &&
-          std::system(
-              (ff + "-f lavfi -i testsrc=duration=2:size=64x48:rate=10 -c:v mpeg4 '" + mp4_ + "'")
-                  .c_str()) == 0;
     garbage_ = dir_->File("noise.mp3", std::string(4096, '\x5A'));
   }
   static void TearDownTestSuite() {
     delete dir_;
     dir_ = nullptr;
   }
+  // Made once for all suites; a fixture that cannot be made fails the test.
   void SetUp() override {
-    if (!ok_) GTEST_SKIP() << "ffmpeg could not make the media fixtures";
+    wav_ = tmedia::Make("tone_1500ms.wav", "-f lavfi -i sine=duration=1.5 OUT");
+    mp4_ = tmedia::Make("Фильм клип.mp4",
+                        "-f lavfi -i testsrc=duration=2:size=64x48:rate=10 "
+                        "-c:v mpeg4 OUT");
   }
 
   static TempDir* dir_;
   static std::string wav_, mp4_, garbage_;
-  static bool ok_;
 };
 TempDir* MediaFixtures::dir_ = nullptr;
 std::string MediaFixtures::wav_, MediaFixtures::mp4_, MediaFixtures::garbage_;
-bool MediaFixtures::ok_ = false;
 
 double Ms(double days) { return days * kMSecsPerDay; }
 

@@ -16,6 +16,7 @@
 #include "playlist/duration.h"
 #include "playlist/playlist_parser.h"
 #include "system/media_types.h"
+#include "test_media.h"
 #include "test_support.h"
 
 using playlist_test::TempDir;
@@ -335,11 +336,11 @@ TEST(PlaylistModel, DestroyingTheOwnerEndsRunningBatches) {
     auto f = std::make_unique<Fixture>();
     f->model.ParseList({d.Path() + "many"}, true);
     f->model.ParseList({d.Path() + "many"}, false);
-    PumpUntil([&] { return f->model.Count() >= static_cast<std::size_t>(round * 5); });
+    ASSERT_TRUE(PumpUntil([&] { return f->model.Count() >= static_cast<std::size_t>(round * 5); }));
     f.reset();  // parsers blocked in a hand-off are released and joined
+    // Messages left for the destroyed window are dropped: none is handled.
+    EXPECT_EQ(PumpMessages(), 0u);
   }
-  // Messages left for the destroyed window are dropped.
-  PumpMessages();
 }
 
 TEST(PlaylistModel, M3uListsAreExpandedNeverAdded) {
@@ -396,13 +397,7 @@ TEST(PlaylistModel, SavedPlaylistsReadBackTheSamePaths) {
 }
 
 TEST(PlaylistModel, DurationsFillInFromTheLibrary) {
-  TempDir d;
-  const std::string wav = d.Path() + "tone.wav";
-  if (std::system(("ffmpeg -nostdin -hide_banner -loglevel error -y -f lavfi -i "
-                   "sine=duration=1.5 '" +
-                   wav + "'")
-                      .c_str()) != 0)
-    GTEST_SKIP() << "ffmpeg could not make the fixture";
+  const std::string wav = tmedia::Make("tone_1500ms.wav", "-f lavfi -i sine=duration=1.5 OUT");
   std::mutex mu;
   std::condition_variable cv;
   int filled = 0;

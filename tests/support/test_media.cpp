@@ -50,6 +50,14 @@ std::string AvSingle(const std::string& duration) {
          "-b:a 64k OUT";
 }
 
+// 12 s with B-frames and a key frame every 2 s.
+std::string Gop2s() {
+  return "-f lavfi -i testsrc=size=160x120:rate=25:duration=12 "
+         "-f lavfi -i sine=frequency=440:duration=12:sample_rate=48000 -c:v libx264 "
+         "-preset veryfast -bf 3 -g 50 -keyint_min 50 -sc_threshold 0 -pix_fmt yuv420p "
+         "-c:a aac -b:a 64k OUT";
+}
+
 const std::map<std::string, TRecipe>& Recipes() {
   static const std::map<std::string, TRecipe> recipes{
       {"av", {"av_2lang.mkv", TwoLanguages("-disposition:a:1 0 "), ""}},
@@ -87,10 +95,16 @@ const std::map<std::string, TRecipe>& Recipes() {
         "-f lavfi -i color=c=white:s=64x64:r=10:d=1 -f lavfi -i color=c=black:s=64x32:r=10:d=1 "
         "-filter_complex [0][1]overlay=0:32,format=yuv420p -c:v ffv1 OUT",
         ""}},
+      {"gop_mp4", {"gop2s.mp4", Gop2s(), ""}},
+      {"gop_mkv", {"gop2s.mkv", Gop2s(), ""}},
       {"streams40", {"streams40.mkv", Streams40(), ""}},
       {"sine16",
        {"sine1k.wav",
         "-f lavfi -i sine=frequency=1000:duration=2:sample_rate=48000 -ac 2 -c:a pcm_s16le OUT",
+        ""}},
+      {"broken_video",
+       {"broken_png.mov",
+        "-f lavfi -i testsrc=size=64x48:rate=25:duration=3 -c:v png -bsf:v noise=amount=4 OUT",
         ""}},
       {"garbage", {"garbage.mkv", "", "This is not a media file, only its name says so.\n"}},
   };

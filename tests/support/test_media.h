@@ -25,8 +25,14 @@ std::string FixtureDir();
 //   "video_only"  1 s H.264 160x120 MP4 without audio
 //   "pal_wide"    720x576 H.264 with a 16:9 picture (1 s)
 //   "pattern"     64x64 FFV1 (lossless): the top half white, the bottom black
+//   "gop_mp4", "gop_mkv"  12 s H.264 160x120 at 25 fps with B-frames and a
+//                 key frame every 2 s, + AAC; in the MKV the audio's encoder
+//                 delay puts the video's first frame (and every key frame)
+//                 21 ms after the file's start
 //   "streams40"   1 video + 39 audio streams (MKV)
 //   "sine16"      2 s 1 kHz stereo 16-bit WAV at 48 kHz
+//   "broken_video" 3 s of PNG pictures (MOV) whose every packet is damaged:
+//                 the container reads, no picture decodes
 //   "garbage"     a text file named like a video
 std::string Fixture(const std::string& name);
 

@@ -287,7 +287,7 @@ TEST(PresenterConcurrency, KillWaitsForAPresentationInProgressWhichDrawsNoMore) 
     presenter.Kill();
     killed = true;
   });
-  while (!presenter.Killed()) std::this_thread::yield();
+  presenter.WaitKilled();
   EXPECT_FALSE(killed);  // still waiting for the presentation to leave
   output->Release();
   killer.join();

@@ -4,8 +4,11 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <latch>
 #include <mutex>
 #include <thread>
+
+#include "directshow/sync.h"
 
 namespace {
 
@@ -34,9 +37,9 @@ TEST(ThreadTickSource, TicksOnItsOwnThreadUntilStopped) {
   }
   // Stop returned after the last tick: the count no longer moves. A restart
   // ticks again.
-  std::atomic<int> second{0};
-  source.Start(std::chrono::milliseconds(5), [&] { ++second; });
-  while (second.load() < 1) std::this_thread::yield();
+  TBCEvent second(/*manualReset=*/true);
+  source.Start(std::chrono::milliseconds(5), [&] { second.Set(); });
+  EXPECT_TRUE(second.WaitFor(std::chrono::seconds(10)));
   source.Stop();
   std::lock_guard guard(lock);
   EXPECT_EQ(ticks, after);
@@ -44,17 +47,17 @@ TEST(ThreadTickSource, TicksOnItsOwnThreadUntilStopped) {
 
 TEST(ThreadTickSource, StopWaitsForATickInProgress) {
   TThreadTickSource source;
-  std::atomic<bool> inTick{false};
+  std::latch inTick(1);
   std::atomic<bool> finished{false};
   std::mutex gate;
   gate.lock();
   source.Start(std::chrono::milliseconds(1), [&] {
     if (finished) return;
-    inTick = true;
+    inTick.count_down();         // once: later ticks return above
     std::lock_guard wait(gate);  // held until the test lets it go
     finished = true;
   });
-  while (!inTick) std::this_thread::yield();
+  inTick.wait();
   std::thread stopper([&] { source.Stop(); });
   gate.unlock();
   stopper.join();

@@ -11,6 +11,7 @@
 #include "directshow/filter_graph.h"
 #include "renderer_support.h"
 #include "test_frames.h"
+#include "test_media.h"
 #include "video/offscreen_video_output.h"
 #include "video/video_renderer.h"
 
@@ -118,12 +119,9 @@ namespace {
 // SD, NV12), pushed through the renderer into a 16:9 window: the picture is
 // pillar-boxed and the bars come out in their colours.
 TEST(VideoRendererGraph, DecodedColourBarsShowWithTheirProportions) {
-  const std::string file = ::testing::TempDir() + "lumora_bars.nv12";
-  const std::string command =
-      "ffmpeg -v error -y -f lavfi -i smptebars=size=320x240:rate=25 -frames:v 2 "
-      "-pix_fmt nv12 -f rawvideo '" +
-      file + "'";
-  ASSERT_EQ(std::system(command.c_str()), 0) << "the ffmpeg tool is needed for this fixture";
+  const std::string file = tmedia::Make(
+      "smptebars_320x240.nv12",
+      "-f lavfi -i smptebars=size=320x240:rate=25 -frames:v 2 -pix_fmt nv12 -f rawvideo OUT");
   FILE* f = std::fopen(file.c_str(), "rb");
   ASSERT_NE(f, nullptr);
   const std::size_t frameBytes = 320 * 240 * 3 / 2;
@@ -134,7 +132,6 @@ TEST(VideoRendererGraph, DecodedColourBarsShowWithTheirProportions) {
     frames.push_back(std::move(frame));
   }
   std::fclose(f);
-  std::remove(file.c_str());
 
   auto output = std::make_shared<TOffscreenVideoOutput>();
   ASSERT_TRUE(output->OpenGLAvailable()) << "EGL/OpenGL could not be initialised";

@@ -18,11 +18,11 @@
 #include <string_view>
 #include <vector>
 
-#include "audio/chain_control.h"
-#include "audio/eq_bands.h"
-#include "audio/filter_list.h"
-#include "audio/sample_format.h"
-#include "audio/wav_file.h"
+#include "dsp/chain_control.h"
+#include "dsp/eq_bands.h"
+#include "dsp/filter_list.h"
+#include "dsp/sample_format.h"
+#include "dsp/wav_file.h"
 
 namespace {
 

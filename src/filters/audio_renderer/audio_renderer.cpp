@@ -12,7 +12,6 @@ constexpr REFERENCE_TIME kRingLength = UNITS / 2;            // queued audio
 constexpr REFERENCE_TIME kGapTolerance = 20 * MILLISECONDS;  // ignored time stamp jitter
 constexpr REFERENCE_TIME kMaxGap = 10 * UNITS;               // longer gaps restart the timing
 constexpr double kGainTimeConstant = 0.005;                  // seconds
-constexpr auto kDrainPoll = std::chrono::milliseconds(5);
 
 std::int64_t TimeToFrames(REFERENCE_TIME t, int rate) { return t * rate / UNITS; }
 REFERENCE_TIME FramesToTime(std::int64_t frames, int rate) {
@@ -360,8 +359,19 @@ HRESULT TAudioRenderer::EndOfStream() {
     std::unique_lock lock(fAudioLock);
     fEndArrived = true;
     const std::uint64_t epoch = fAbortEpoch;
-    while (!fAbort && fAbortEpoch == epoch && fRingFrames > 0 && !DrainedLocked(fTime())) {
-      fChanged.wait_for(lock, kDrainPoll);
+    while (!fAbort && fAbortEpoch == epoch && fRingFrames > 0) {
+      const REFERENCE_TIME now = fTime();
+      if (DrainedLocked(now)) break;
+      if (fRingCount > 0) {
+        // The device's next pull wakes this wait (as do a flush and a stop).
+        fChanged.wait(lock);
+        continue;
+      }
+      // Only what the device holds is left: it has been heard once the
+      // device's time has moved on by that much, unless a pull, a flush or
+      // a stop comes first.
+      const std::int64_t left = fPulledTotal - PlayedFramesLocked(now);
+      fChanged.wait_for(lock, std::chrono::microseconds(FramesToTime(left, fRate) / 10 + 1));
     }
   }
   return ComExtend::EndOfStream();

@@ -6,8 +6,10 @@
 //                         {CLSID_Bar, &CreateBar});
 //
 // Modules are built with hidden visibility; the macro exports the entry point
-// with C linkage. Header-only, so a module links none of the program's
-// libraries (and so none of their process-wide state).
+// with C linkage. This header needs only the COM core. A decoder module links
+// the framework's code statically (kept private to it) and never SDL, the
+// registry store or the message layer's process-wide state: the build checks
+// each module for them (cmake/check_module.cmake).
 
 #include <new>
 #include <span>

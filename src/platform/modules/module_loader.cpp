@@ -28,16 +28,16 @@ HRESULT CreateFromModule(HMODULE module, REFCLSID clsid, REFIID iid, void** ppv)
   const auto get_class_object = std::bit_cast<DllGetClassObjectFn>(symbol);
 
   IClassFactory* raw_factory = nullptr;
-  HRESULT hr = get_class_object(clsid, IID_IClassFactory, reinterpret_cast<void**>(&raw_factory));
-  MaskFPUExceptions();
+  HRESULT hr = CallIntoModule([&] {
+    return get_class_object(clsid, IID_IClassFactory, reinterpret_cast<void**>(&raw_factory));
+  });
   // On failure the out-parameter is not ours to touch.
   if (FAILED(hr)) return hr;
   auto factory = ComPtr<IClassFactory>::Adopt(raw_factory);
   if (!factory) return S_FALSE;
 
   void* object = nullptr;
-  hr = factory->CreateInstance(nullptr, iid, &object);
-  MaskFPUExceptions();
+  hr = CallIntoModule([&] { return factory->CreateInstance(nullptr, iid, &object); });
   if (FAILED(hr)) return hr;
   if (!object) return S_FALSE;
   *ppv = object;
@@ -57,8 +57,8 @@ HMODULE LoadModule(const std::string& file) {
   // Not under the lock: a module's initialisers may load modules too. Two
   // threads loading the same file at once get the same handle.
   const std::string path = file.find('/') == std::string::npos ? "./" + file : file;
-  HMODULE module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-  MaskFPUExceptions();
+  // A module's initialisers run here.
+  HMODULE module = CallIntoModule([&] { return dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL); });
   if (!module) return nullptr;
   std::lock_guard lock(cache.mu);
   cache.modules.emplace(file, module);

@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "platform/text/utf.h"
+
 namespace {
 
 // Small letter of a code point, for the scripts named in the header.
@@ -36,53 +38,6 @@ char32_t LowerCodePoint(char32_t c) {
   return c;
 }
 
-// Decodes one UTF-8 sequence at s[i]; answers its length, or 0 when the
-// bytes there are not valid UTF-8 (overlong forms and surrogates included).
-std::size_t DecodeUtf8(std::string_view s, std::size_t i, char32_t& out) {
-  auto b = [&](std::size_t k) { return static_cast<std::uint8_t>(s[i + k]); };
-  auto cont = [&](std::size_t k) { return i + k < s.size() && (b(k) & 0xC0) == 0x80; };
-  std::uint8_t b0 = b(0);
-  if (b0 < 0x80) {
-    out = b0;
-    return 1;
-  }
-  if (b0 >= 0xC2 && b0 <= 0xDF && cont(1)) {
-    out = (char32_t{b0} & 0x1F) << 6 | (b(1) & 0x3F);
-    return 2;
-  }
-  if (b0 >= 0xE0 && b0 <= 0xEF && cont(1) && cont(2)) {
-    out = (char32_t{b0} & 0x0F) << 12 | (char32_t{b(1)} & 0x3F) << 6 | (b(2) & 0x3F);
-    if (out < 0x800 || (out >= 0xD800 && out <= 0xDFFF)) return 0;
-    return 3;
-  }
-  if (b0 >= 0xF0 && b0 <= 0xF4 && cont(1) && cont(2) && cont(3)) {
-    out = (char32_t{b0} & 0x07) << 18 | (char32_t{b(1)} & 0x3F) << 12 |
-          (char32_t{b(2)} & 0x3F) << 6 | (b(3) & 0x3F);
-    if (out < 0x10000 || out > 0x10FFFF) return 0;
-    return 4;
-  }
-  return 0;
-}
-
-void EncodeUtf8(char32_t c, std::string& out) {
-  auto put = [&](unsigned v) { out.push_back(static_cast<char>(v)); };
-  if (c < 0x80) {
-    put(c);
-  } else if (c < 0x800) {
-    put(0xC0 | (c >> 6));
-    put(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    put(0xE0 | (c >> 12));
-    put(0x80 | ((c >> 6) & 0x3F));
-    put(0x80 | (c & 0x3F));
-  } else {
-    put(0xF0 | (c >> 18));
-    put(0x80 | ((c >> 12) & 0x3F));
-    put(0x80 | ((c >> 6) & 0x3F));
-    put(0x80 | (c & 0x3F));
-  }
-}
-
 }  // namespace
 
 std::string FoldCase(std::string_view utf8) {
@@ -90,13 +45,13 @@ std::string FoldCase(std::string_view utf8) {
   out.reserve(utf8.size());
   for (std::size_t i = 0; i < utf8.size();) {
     char32_t c = 0;
-    std::size_t n = DecodeUtf8(utf8, i, c);
+    std::size_t n = DecodeUtf8Sequence(utf8, i, c);
     if (n == 0) {  // not UTF-8: keep the byte as it is
       out.push_back(utf8[i]);
       ++i;
       continue;
     }
-    EncodeUtf8(LowerCodePoint(c), out);
+    AppendUtf8(out, LowerCodePoint(c));
     i += n;
   }
   return out;

@@ -2,6 +2,24 @@
 
 #include <cstdint>
 
+void AppendUtf8(std::string& out, char32_t c) {
+  if (c < 0x80) {
+    out += static_cast<char>(c);
+  } else if (c < 0x800) {
+    out += static_cast<char>(0xC0 | (c >> 6));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else if (c < 0x10000) {
+    out += static_cast<char>(0xE0 | (c >> 12));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (c >> 18));
+    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  }
+}
+
 namespace {
 
 bool IsSurrogate(char32_t c) { return c >= 0xD800 && c <= 0xDFFF; }
@@ -68,24 +86,6 @@ void DecodeEscaped(std::string_view s, std::size_t& i, Emit&& emit) {
   if (!ok)
     for (std::size_t k = start + 1; k < i; ++k)
       emit(kEscapeBase + static_cast<unsigned char>(s[k]));
-}
-
-void AppendUtf8(std::string& out, char32_t c) {
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (c >> 18));
-    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
 }
 
 template <class String>
@@ -189,4 +189,13 @@ std::string Utf16ZToUtf8(const char16_t* utf16z) {
 
 std::string WideZToUtf8(const wchar_t* widez) {
   return widez ? WideToUtf8(std::wstring_view(widez)) : std::string();
+}
+
+std::size_t DecodeUtf8Sequence(std::string_view s, std::size_t i, char32_t& out) {
+  std::size_t next = i;
+  bool ok = true;
+  const char32_t c = DecodeUtf8(s, next, ok);
+  if (!ok) return 0;
+  out = c;
+  return next - i;
 }

@@ -40,3 +40,11 @@ std::string ValidUtf8(std::string_view bytes);
 // Up to the terminating zero; "" for a null pointer.
 std::string Utf16ZToUtf8(const char16_t* utf16z);
 std::string WideZToUtf8(const wchar_t* widez);
+
+// The pieces the conversions are made of, for code that walks UTF-8 itself.
+// Decodes one well-formed UTF-8 sequence at s[i]: its length, or 0 when the
+// bytes there are not one (a stray or truncated byte, an overlong form, a
+// surrogate, a value above U+10FFFF).
+std::size_t DecodeUtf8Sequence(std::string_view s, std::size_t i, char32_t& out);
+// Appends the UTF-8 form of a code point.
+void AppendUtf8(std::string& out, char32_t c);

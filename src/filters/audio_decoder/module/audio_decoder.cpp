@@ -2,168 +2,143 @@
 
 #include <algorithm>
 #include <bit>
-#include <cmath>
 #include <cstring>
 
 #include "filters/codec_format.h"
-
-extern "C" {
-#include <libavutil/opt.h>
-}
 
 namespace {
 
 constexpr REFERENCE_TIME kSyncTolerance = 100 * MILLISECONDS;
 
-struct TParamsFree {
-  void operator()(AVCodecParameters* p) const noexcept { avcodec_parameters_free(&p); }
-};
-
 REFERENCE_TIME FramesToTime(std::int64_t frames, int rate) {
   return rate > 0 ? frames * UNITS / rate : 0;
 }
 
+// The switchable entries of the codecs (the raw PCM and ADPCM families are
+// matched by name below).
+constexpr ff::TCodecEntry<LAVAudioCodec> kCodecEntries[] = {
+    {AV_CODEC_ID_AAC, Codec_AAC},
+    {AV_CODEC_ID_AAC_LATM, Codec_AAC},
+    {AV_CODEC_ID_AC3, Codec_AC3},
+    {AV_CODEC_ID_EAC3, Codec_EAC3},
+    {AV_CODEC_ID_DTS, Codec_DTS},
+    {AV_CODEC_ID_MP1, Codec_MP2},
+    {AV_CODEC_ID_MP2, Codec_MP2},
+    {AV_CODEC_ID_MP3, Codec_MP3},
+    {AV_CODEC_ID_TRUEHD, Codec_TRUEHD},
+    {AV_CODEC_ID_MLP, Codec_TRUEHD},
+    {AV_CODEC_ID_FLAC, Codec_FLAC},
+    {AV_CODEC_ID_VORBIS, Codec_VORBIS},
+    {AV_CODEC_ID_PCM_DVD, Codec_LPCM},
+    {AV_CODEC_ID_PCM_BLURAY, Codec_LPCM},
+    {AV_CODEC_ID_WAVPACK, Codec_WAVPACK},
+    {AV_CODEC_ID_TTA, Codec_TTA},
+    {AV_CODEC_ID_WMAV1, Codec_WMA2},
+    {AV_CODEC_ID_WMAV2, Codec_WMA2},
+    {AV_CODEC_ID_WMAPRO, Codec_WMAPRO},
+    {AV_CODEC_ID_COOK, Codec_Cook},
+    {AV_CODEC_ID_RA_144, Codec_RealAudio},
+    {AV_CODEC_ID_RA_288, Codec_RealAudio},
+    {AV_CODEC_ID_SIPR, Codec_RealAudio},
+    {AV_CODEC_ID_WMALOSSLESS, Codec_WMALL},
+    {AV_CODEC_ID_ALAC, Codec_ALAC},
+    {AV_CODEC_ID_OPUS, Codec_Opus},
+    {AV_CODEC_ID_AMR_NB, Codec_AMR},
+    {AV_CODEC_ID_AMR_WB, Codec_AMR},
+    {AV_CODEC_ID_NELLYMOSER, Codec_Nellymoser},
+    {AV_CODEC_ID_TRUESPEECH, Codec_Truespeech},
+    {AV_CODEC_ID_TAK, Codec_TAK},
+    {AV_CODEC_ID_ATRAC1, Codec_ATRAC},
+    {AV_CODEC_ID_ATRAC3, Codec_ATRAC},
+    {AV_CODEC_ID_ATRAC3P, Codec_ATRAC},
+    // Plain integer and float PCM, as in WAV files.
+    {AV_CODEC_ID_PCM_S16LE, Codec_MSPCM},
+    {AV_CODEC_ID_PCM_U8, Codec_MSPCM},
+    {AV_CODEC_ID_PCM_S24LE, Codec_MSPCM},
+    {AV_CODEC_ID_PCM_S32LE, Codec_MSPCM},
+    {AV_CODEC_ID_PCM_F32LE, Codec_MSPCM},
+};
+
+// The PCM output of each sample format setting, and what swresample makes
+// for it (24-bit is packed from 32).
+struct TSampleFormatEntry {
+  LAVAudioSampleFormat format;
+  WORD bits;
+  bool isFloat;
+  AVSampleFormat swr;
+};
+constexpr TSampleFormatEntry kSampleFormats[] = {
+    {SampleFormat_16, 16, false, AV_SAMPLE_FMT_S16},
+    {SampleFormat_24, 24, false, AV_SAMPLE_FMT_S32},
+    {SampleFormat_32, 32, false, AV_SAMPLE_FMT_S32},
+    {SampleFormat_U8, 8, false, AV_SAMPLE_FMT_U8},
+    {SampleFormat_FP32, 32, true, AV_SAMPLE_FMT_FLT},
+};
+
 // Output sample formats in order of preference when the codec's own is off.
 constexpr std::array<LAVAudioSampleFormat, 5> kFallbackOrder{
     SampleFormat_FP32, SampleFormat_32, SampleFormat_24, SampleFormat_16, SampleFormat_U8};
+
+const TSampleFormatEntry& EntryOf(LAVAudioSampleFormat f) {
+  for (const TSampleFormatEntry& e : kSampleFormats)
+    if (e.format == f) return e;
+  return kSampleFormats[4];  // 32-bit float
+}
+
+std::optional<LAVAudioSampleFormat> FormatOf(const TPcmFormat& p) {
+  for (const TSampleFormatEntry& e : kSampleFormats)
+    if (e.bits == p.bits && e.isFloat == p.isFloat) return e.format;
+  return std::nullopt;
+}
 
 TPcmFormat PcmOf(LAVAudioSampleFormat f, int rate, int channels, DWORD mask) {
   TPcmFormat p;
   p.sampleRate = static_cast<DWORD>(rate);
   p.channels = static_cast<WORD>(channels);
   p.channelMask = mask;
-  switch (f) {
-    case SampleFormat_U8:
-      p.bits = 8;
-      break;
-    case SampleFormat_16:
-      p.bits = 16;
-      break;
-    case SampleFormat_24:
-      p.bits = 24;
-      break;
-    case SampleFormat_32:
-      p.bits = 32;
-      break;
-    default:
-      p.bits = 32;
-      p.isFloat = true;
-      break;
-  }
+  p.bits = EntryOf(f).bits;
+  p.isFloat = EntryOf(f).isFloat;
   return p;
 }
 
-std::optional<LAVAudioSampleFormat> FormatOf(const TPcmFormat& p) {
-  if (p.isFloat) return p.bits == 32 ? std::optional(SampleFormat_FP32) : std::nullopt;
-  switch (p.bits) {
-    case 8:
-      return SampleFormat_U8;
-    case 16:
-      return SampleFormat_16;
-    case 24:
-      return SampleFormat_24;
-    case 32:
-      return SampleFormat_32;
-    default:
-      return std::nullopt;
-  }
+AVSampleFormat SwrFormatOf(const TPcmFormat& p) {
+  const auto f = FormatOf(p);
+  return f ? EntryOf(*f).swr : AV_SAMPLE_FMT_S32;
 }
 
-AVSampleFormat SwrFormatOf(const TPcmFormat& p) {
-  if (p.isFloat) return AV_SAMPLE_FMT_FLT;
-  switch (p.bits) {
-    case 8:
-      return AV_SAMPLE_FMT_U8;
-    case 16:
-      return AV_SAMPLE_FMT_S16;
+// The sample format setting closest to what the codec decodes to.
+LAVAudioSampleFormat NativeFormatOf(AVSampleFormat decoded, int bitsPerRaw) {
+  switch (av_get_packed_sample_fmt(decoded)) {
+    case AV_SAMPLE_FMT_U8:
+      return SampleFormat_U8;
+    case AV_SAMPLE_FMT_S32:
+      return bitsPerRaw > 16 && bitsPerRaw <= 24 ? SampleFormat_24 : SampleFormat_32;
+    case AV_SAMPLE_FMT_S64:
+      return SampleFormat_32;
+    case AV_SAMPLE_FMT_FLT:
+    case AV_SAMPLE_FMT_DBL:
+      return SampleFormat_FP32;
     default:
-      return AV_SAMPLE_FMT_S32;  // 24-bit is packed from 32
+      return SampleFormat_16;
   }
 }
 
 }  // namespace
 
-TLAVAudio::TLAVAudio() : ComExtend("LAV Audio Decoder", CLSID_LAVAudio) {
-  ff::ConfigureLogging();
-  fCodecs.fill(true);
-  fSampleFormats.fill(true);
+TLAVAudio::TLAVAudio() : ComExtend("LAV Audio Decoder", CLSID_LAVAudio, MEDIATYPE_Audio) {
+  fSettings.Update([](TSettings& s) {
+    s.codecs.fill(true);
+    s.sampleFormats.fill(true);
+  });
+  fStream = fSettings.Get();
 }
 
-TLAVAudio::~TLAVAudio() { CloseDecoder(); }
+TLAVAudio::~TLAVAudio() = default;
 
 std::optional<LAVAudioCodec> TLAVAudio::CodecEntry(int codecId) {
-  const auto id = static_cast<AVCodecID>(codecId);
-  switch (id) {
-    case AV_CODEC_ID_AAC:
-    case AV_CODEC_ID_AAC_LATM:
-      return Codec_AAC;
-    case AV_CODEC_ID_AC3:
-      return Codec_AC3;
-    case AV_CODEC_ID_EAC3:
-      return Codec_EAC3;
-    case AV_CODEC_ID_DTS:
-      return Codec_DTS;
-    case AV_CODEC_ID_MP1:
-    case AV_CODEC_ID_MP2:
-      return Codec_MP2;
-    case AV_CODEC_ID_MP3:
-      return Codec_MP3;
-    case AV_CODEC_ID_TRUEHD:
-    case AV_CODEC_ID_MLP:
-      return Codec_TRUEHD;
-    case AV_CODEC_ID_FLAC:
-      return Codec_FLAC;
-    case AV_CODEC_ID_VORBIS:
-      return Codec_VORBIS;
-    case AV_CODEC_ID_PCM_DVD:
-    case AV_CODEC_ID_PCM_BLURAY:
-      return Codec_LPCM;
-    case AV_CODEC_ID_WAVPACK:
-      return Codec_WAVPACK;
-    case AV_CODEC_ID_TTA:
-      return Codec_TTA;
-    case AV_CODEC_ID_WMAV1:
-    case AV_CODEC_ID_WMAV2:
-      return Codec_WMA2;
-    case AV_CODEC_ID_WMAPRO:
-      return Codec_WMAPRO;
-    case AV_CODEC_ID_COOK:
-      return Codec_Cook;
-    case AV_CODEC_ID_RA_144:
-    case AV_CODEC_ID_RA_288:
-    case AV_CODEC_ID_SIPR:
-      return Codec_RealAudio;
-    case AV_CODEC_ID_WMALOSSLESS:
-      return Codec_WMALL;
-    case AV_CODEC_ID_ALAC:
-      return Codec_ALAC;
-    case AV_CODEC_ID_OPUS:
-      return Codec_Opus;
-    case AV_CODEC_ID_AMR_NB:
-    case AV_CODEC_ID_AMR_WB:
-      return Codec_AMR;
-    case AV_CODEC_ID_NELLYMOSER:
-      return Codec_Nellymoser;
-    case AV_CODEC_ID_TRUESPEECH:
-      return Codec_Truespeech;
-    case AV_CODEC_ID_TAK:
-      return Codec_TAK;
-    case AV_CODEC_ID_ATRAC1:
-    case AV_CODEC_ID_ATRAC3:
-    case AV_CODEC_ID_ATRAC3P:
-      return Codec_ATRAC;
-    default:
-      break;
-  }
-  const char* name = avcodec_get_name(id);
-  if (name && std::strncmp(name, "pcm_", 4) == 0) {
-    // Plain integer and float PCM (as in WAV files) and the other raw forms.
-    return (id == AV_CODEC_ID_PCM_S16LE || id == AV_CODEC_ID_PCM_U8 ||
-            id == AV_CODEC_ID_PCM_S24LE || id == AV_CODEC_ID_PCM_S32LE ||
-            id == AV_CODEC_ID_PCM_F32LE)
-               ? Codec_MSPCM
-               : Codec_PCM;
-  }
+  if (const auto entry = ff::LookUpCodec(kCodecEntries, codecId)) return entry;
+  const char* name = avcodec_get_name(static_cast<AVCodecID>(codecId));
+  if (name && std::strncmp(name, "pcm_", 4) == 0) return Codec_PCM;  // the other raw forms
   if (name && std::strncmp(name, "adpcm_", 6) == 0) return Codec_ADPCM;
   return std::nullopt;
 }
@@ -171,163 +146,117 @@ std::optional<LAVAudioCodec> TLAVAudio::CodecEntry(int codecId) {
 // ---------------------------------------------------------------------------
 // Connection
 
-bool TLAVAudio::CodecAccepted(const TCodecFormatView& view) {
+bool TLAVAudio::AcceptsCodec(const TCodecFormatView& view) const {
   if (view.format.kind != TCodecKind::Audio) return false;
   if (!avcodec_find_decoder(static_cast<AVCodecID>(view.format.codecId))) return false;
-  TBCAutoLock lock(FilterLock());
   const auto entry = CodecEntry(view.format.codecId);
-  return !entry || fCodecs[static_cast<std::size_t>(*entry)];
-}
-
-HRESULT TLAVAudio::CheckInputType(const TBCMediaType* mtIn) {
-  if (!mtIn) return E_POINTER;
-  if (mtIn->majortype != MEDIATYPE_Audio) return VFW_E_TYPE_NOT_ACCEPTED;
-  const auto view = ReadCodecFormat(*mtIn);
-  if (!view || !CodecAccepted(*view)) return VFW_E_TYPE_NOT_ACCEPTED;
-  return S_OK;
+  return !entry || fSettings.GetAt(&TSettings::codecs, *entry).value_or(false);
 }
 
 HRESULT TLAVAudio::CheckTransform(const TBCMediaType* mtIn, const TBCMediaType* mtOut) {
   if (!mtIn || !mtOut) return E_POINTER;
   const auto out = ParsePcmMediaType(*mtOut);
-  if (!out || !fOut.pcm.channels) return VFW_E_TYPE_NOT_ACCEPTED;
-  if (out->sampleRate != fOut.pcm.sampleRate || out->channels != fOut.pcm.channels)
-    return VFW_E_TYPE_NOT_ACCEPTED;
+  if (!out) return VFW_E_TYPE_NOT_ACCEPTED;
+  {
+    TBCAutoLock lock(ReceiveLock());
+    if (!fOut.pcm.channels || out->sampleRate != fOut.pcm.sampleRate ||
+        out->channels != fOut.pcm.channels)
+      return VFW_E_TYPE_NOT_ACCEPTED;
+  }
   const auto f = FormatOf(*out);
-  TBCAutoLock lock(FilterLock());
-  return f && fSampleFormats[static_cast<std::size_t>(*f)] ? S_OK : VFW_E_TYPE_NOT_ACCEPTED;
+  return f && fSettings.GetAt(&TSettings::sampleFormats, *f).value_or(false)
+             ? S_OK
+             : VFW_E_TYPE_NOT_ACCEPTED;
 }
 
 HRESULT TLAVAudio::GetMediaType(int position, TBCMediaType* mt) {
   if (!mt) return E_POINTER;
   if (position < 0) return E_INVALIDARG;
-  if (!fOut.pcm.channels) return VFW_E_NOT_CONNECTED;
-  // The planned format first, then every other enabled one.
-  std::vector<TPcmFormat> offers{fOut.pcm};
+  TPcmFormat planned;
   {
-    TBCAutoLock lock(FilterLock());
-    for (LAVAudioSampleFormat f : kFallbackOrder) {
-      if (!fSampleFormats[static_cast<std::size_t>(f)]) continue;
-      const TPcmFormat p =
-          PcmOf(f, static_cast<int>(fOut.pcm.sampleRate), fOut.pcm.channels, fOut.pcm.channelMask);
-      if (std::find(offers.begin(), offers.end(), p) == offers.end()) offers.push_back(p);
-    }
+    TBCAutoLock lock(ReceiveLock());
+    planned = fOut.pcm;
+  }
+  if (!planned.channels) return VFW_E_NOT_CONNECTED;
+  // The planned format first, then every other enabled one.
+  const auto enabled = fSettings.Get(&TSettings::sampleFormats);
+  std::vector<TPcmFormat> offers{planned};
+  for (LAVAudioSampleFormat f : kFallbackOrder) {
+    if (!enabled[static_cast<std::size_t>(f)]) continue;
+    const TPcmFormat p =
+        PcmOf(f, static_cast<int>(planned.sampleRate), planned.channels, planned.channelMask);
+    if (std::find(offers.begin(), offers.end(), p) == offers.end()) offers.push_back(p);
   }
   if (position >= static_cast<int>(offers.size())) return VFW_S_NO_MORE_ITEMS;
   *mt = MakePcmMediaType(offers[static_cast<std::size_t>(position)]);
   return S_OK;
 }
 
-HRESULT TLAVAudio::SetMediaType(PIN_DIRECTION direction, const TBCMediaType* mt) {
-  if (!mt) return E_POINTER;
-  if (direction == PINDIR_INPUT) {
-    TBCAutoLock lock(ReceiveLock());
-    return OpenDecoder(*mt) ? S_OK : VFW_E_TYPE_NOT_ACCEPTED;
-  }
-  const auto out = ParsePcmMediaType(*mt);
+HRESULT TLAVAudio::SetOutputType(const TBCMediaType& mt) {
+  const auto out = ParsePcmMediaType(mt);
   if (!out) return VFW_E_TYPE_NOT_ACCEPTED;
-  TBCAutoLock lock(ReceiveLock());
   fOut.pcm = *out;
   fOut.swrFormat = SwrFormatOf(*out);
   return S_OK;
 }
 
-HRESULT TLAVAudio::BreakConnect(PIN_DIRECTION direction) {
-  if (direction == PINDIR_INPUT) {
-    TBCAutoLock lock(ReceiveLock());
-    CloseDecoder();
-    fOut = {};
-  }
-  return S_OK;
+void TLAVAudio::ConnectionBroken(PIN_DIRECTION direction) {
+  if (direction == PINDIR_INPUT) fOut = {};
 }
 
 HRESULT TLAVAudio::DecideBufferSize(IMemAllocator* allocator, ALLOCATOR_PROPERTIES* request) {
   if (!allocator || !request) return E_POINTER;
-  const LONG block = std::max<LONG>(fOut.pcm.BlockAlign(), 1);
+  TPcmFormat pcm;
+  {
+    TBCAutoLock lock(ReceiveLock());
+    pcm = fOut.pcm;
+  }
+  const LONG block = std::max<LONG>(pcm.BlockAlign(), 1);
   // A tenth of a second per buffer; larger decoded frames go out in pieces.
-  LONG size = static_cast<LONG>(fOut.pcm.BytesPerSecond() / 10);
+  LONG size = static_cast<LONG>(pcm.BytesPerSecond() / 10);
   size = std::max<LONG>(size, 16384);
   size -= size % block;
   return ff::RequestBuffers(allocator, request, 8, size, block);
 }
 
 // ---------------------------------------------------------------------------
-// Decoder
+// Codec
 
-void TLAVAudio::CloseDecoder() {
-  fCodec.reset();
-  fFrame.reset();
-  swr_free(&fSwr);
-  av_channel_layout_uninit(&fSwrLayout);
+void TLAVAudio::TakeSettingsSnapshot() { fStream = fSettings.Get(); }
+
+void TLAVAudio::CodecClosed() {
+  fSwr.reset();
+  fSwrLayout = {};
   fSwrIn = AV_SAMPLE_FMT_NONE;
   fSwrRate = 0;
 }
 
-bool TLAVAudio::OpenDecoder(const AM_MEDIA_TYPE& mt) {
-  const auto view = ReadCodecFormat(mt);
-  if (!view || !CodecAccepted(*view)) return false;
-  const AVCodec* codec = avcodec_find_decoder(static_cast<AVCodecID>(view->format.codecId));
-  if (!codec) return false;
-  std::unique_ptr<AVCodecParameters, TParamsFree> par(avcodec_parameters_alloc());
-  if (!par || !ff::ApplyCodecFormat(*view, par.get())) return false;
-  ff::CodecContextPtr ctx(avcodec_alloc_context3(codec));
-  if (!ctx || avcodec_parameters_to_context(ctx.get(), par.get()) < 0) return false;
-  ctx->pkt_timebase = ff::kRefTimeBase;
-  ctx->thread_count = 1;
-  if (avcodec_open2(ctx.get(), codec, nullptr) < 0) return false;
-  const int rate = ctx->sample_rate > 0 ? ctx->sample_rate : view->format.sampleRate;
-  AVChannelLayout layout{};
-  if (ctx->ch_layout.nb_channels > 0)
-    av_channel_layout_copy(&layout, &ctx->ch_layout);
-  else if (view->format.channels > 0 && view->format.channels <= 64)
-    ff::LayoutFromMask(&layout, view->format.channels, view->format.channelMask);
-  if (rate <= 0 || layout.nb_channels <= 0 || layout.nb_channels > 32) {
-    av_channel_layout_uninit(&layout);
-    return false;
-  }
-  CloseDecoder();
-  fCodec = std::move(ctx);
-  fFrame.reset(av_frame_alloc());
+bool TLAVAudio::CodecOpened(const AVCodecContext& ctx, const TCodecFormatView& view) {
+  const int rate = ctx.sample_rate > 0 ? ctx.sample_rate : view.format.sampleRate;
+  ff::ChannelLayout layout;
+  if (ctx.ch_layout.nb_channels > 0)
+    layout = ff::ChannelLayout(ctx.ch_layout);
+  else if (view.format.channels > 0 && view.format.channels <= 64)
+    ff::LayoutFromMask(layout.get(), view.format.channels, view.format.channelMask);
+  if (rate <= 0 || layout->nb_channels <= 0 || layout->nb_channels > 32) return false;
   const int raw =
-      fCodec->bits_per_raw_sample > 0 ? fCodec->bits_per_raw_sample : view->format.bitsPerRawSample;
-  TOutputPlan plan = PlanOutput(fCodec->sample_fmt, raw, rate, layout);
-  av_channel_layout_uninit(&layout);
+      ctx.bits_per_raw_sample > 0 ? ctx.bits_per_raw_sample : view.format.bitsPerRawSample;
+  const TOutputPlan plan = PlanOutput(ctx.sample_fmt, raw, rate, *layout);
   if (fOut.pcm.channels && !(plan.pcm == fOut.pcm)) fOutTypeChanged = true;
   fOut = plan;
-  ResetTiming();
-  return fFrame != nullptr;
+  return true;
 }
 
 TLAVAudio::TOutputPlan TLAVAudio::PlanOutput(AVSampleFormat decoded, int bitsPerRaw, int rate,
                                              const AVChannelLayout& layout) const {
-  LAVAudioSampleFormat wanted = SampleFormat_16;
-  switch (av_get_packed_sample_fmt(decoded)) {
-    case AV_SAMPLE_FMT_U8:
-      wanted = SampleFormat_U8;
-      break;
-    case AV_SAMPLE_FMT_S16:
-      wanted = SampleFormat_16;
-      break;
-    case AV_SAMPLE_FMT_S32:
-      wanted = bitsPerRaw > 16 && bitsPerRaw <= 24 ? SampleFormat_24 : SampleFormat_32;
-      break;
-    case AV_SAMPLE_FMT_S64:
-      wanted = SampleFormat_32;
-      break;
-    case AV_SAMPLE_FMT_FLT:
-    case AV_SAMPLE_FMT_DBL:
-      wanted = SampleFormat_FP32;
-      break;
-    default:
-      break;
-  }
-  TBCAutoLock lock(FilterLock());
+  const LAVAudioSampleFormat wanted = NativeFormatOf(decoded, bitsPerRaw);
+  const auto& enabled = fStream.sampleFormats;
   LAVAudioSampleFormat chosen = SampleFormat_16;
-  if (fSampleFormats[static_cast<std::size_t>(wanted)]) {
+  if (enabled[static_cast<std::size_t>(wanted)]) {
     chosen = wanted;
   } else {
     for (LAVAudioSampleFormat f : kFallbackOrder)
-      if (fSampleFormats[static_cast<std::size_t>(f)]) {
+      if (enabled[static_cast<std::size_t>(f)]) {
         chosen = f;
         break;
       }
@@ -340,125 +269,78 @@ TLAVAudio::TOutputPlan TLAVAudio::PlanOutput(AVSampleFormat decoded, int bitsPer
   return plan;
 }
 
-void TLAVAudio::ResetTiming() {
-  fNextTime.reset();
-  fDiscontinuity = true;
-}
+// ---------------------------------------------------------------------------
+// Frames
 
-HRESULT TLAVAudio::StartStreaming() {
-  TBCAutoLock lock(ReceiveLock());
-  if (fCodec) avcodec_flush_buffers(fCodec.get());
-  ResetTiming();
-  return S_OK;
-}
-
-HRESULT TLAVAudio::StopStreaming() {
-  TBCAutoLock lock(ReceiveLock());
-  if (fCodec) avcodec_flush_buffers(fCodec.get());
-  ResetTiming();
-  return S_OK;
-}
-
-HRESULT TLAVAudio::Receive(IMediaSample* sample) {
-  if (!sample) return E_POINTER;
-  AM_MEDIA_TYPE* changed = nullptr;
-  if (sample->GetMediaType(&changed) == S_OK && changed) {
-    TBCMediaType mt(*changed);
-    DeleteMediaType(changed);
-    if (CheckInputType(&mt) != S_OK || !OpenDecoder(mt)) return VFW_E_INVALIDMEDIATYPE;
-  }
-  if (!fCodec) return VFW_E_NOT_CONNECTED;
-  if (sample->IsDiscontinuity() == S_OK) fDiscontinuity = true;
-
-  ff::PacketPtr pkt;
-  const HRESULT hr = ff::PacketFromSample(sample, pkt);
-  if (hr != S_OK) return SUCCEEDED(hr) ? S_OK : hr;
-  return DecodePacket(pkt.get());
-}
-
-HRESULT TLAVAudio::DecodePacket(AVPacket* pkt) {
-  int err = avcodec_send_packet(fCodec.get(), pkt);
-  if (err == AVERROR(EAGAIN)) {
-    const HRESULT hr = DrainFrames();
-    if (hr != S_OK) return hr;
-    err = avcodec_send_packet(fCodec.get(), pkt);
-  }
-  // A packet the codec cannot use (corrupt data) is skipped.
-  (void)err;
-  return DrainFrames();
-}
-
-HRESULT TLAVAudio::DrainFrames() {
-  for (;;) {
-    const int err = avcodec_receive_frame(fCodec.get(), fFrame.get());
-    if (err < 0) return S_OK;  // EAGAIN, EOF or a decoding error
-    const HRESULT hr = DeliverFrame(*fFrame);
-    av_frame_unref(fFrame.get());
-    if (hr != S_OK) return hr;
-  }
-}
-
-HRESULT TLAVAudio::DeliverFrame(const AVFrame& frame) {
-  const int rate = frame.sample_rate > 0 ? frame.sample_rate : fCodec->sample_rate;
+int TLAVAudio::Resample(const AVFrame& frame, int rate) {
   const auto inFormat = static_cast<AVSampleFormat>(frame.format);
-  if (frame.nb_samples <= 0 || rate <= 0 || frame.ch_layout.nb_channels <= 0 ||
-      frame.ch_layout.nb_channels > 32 || inFormat == AV_SAMPLE_FMT_NONE)
-    return S_OK;
-
-  // A format change inside the stream (rate, channels, sample type).
-  if (static_cast<int>(fOut.pcm.sampleRate) != rate ||
-      fOut.pcm.channels != frame.ch_layout.nb_channels) {
-    fOut = PlanOutput(inFormat, fCodec->bits_per_raw_sample, rate, frame.ch_layout);
-    fOutTypeChanged = true;
-  }
   if (!fSwr || fSwrIn != inFormat || fSwrRate != rate ||
-      av_channel_layout_compare(&fSwrLayout, &frame.ch_layout) != 0) {
-    swr_free(&fSwr);
-    av_channel_layout_uninit(&fSwrLayout);
-    av_channel_layout_copy(&fSwrLayout, &frame.ch_layout);
-    AVChannelLayout outLayout{};
-    av_channel_layout_copy(&outLayout, &frame.ch_layout);
-    const int ok = swr_alloc_set_opts2(&fSwr, &outLayout, fOut.swrFormat, rate, &fSwrLayout,
-                                       inFormat, rate, 0, nullptr);
-    av_channel_layout_uninit(&outLayout);
-    if (ok < 0 || !fSwr || swr_init(fSwr) < 0) {
-      swr_free(&fSwr);
-      return S_OK;
+      av_channel_layout_compare(fSwrLayout.get(), &frame.ch_layout) != 0) {
+    fSwr.reset();
+    fSwrLayout = ff::ChannelLayout(frame.ch_layout);
+    SwrContext* swr = nullptr;
+    const int ok = swr_alloc_set_opts2(&swr, fSwrLayout.get(), fOut.swrFormat, rate,
+                                       fSwrLayout.get(), inFormat, rate, 0, nullptr);
+    fSwr.reset(swr);
+    if (ok < 0 || !fSwr || swr_init(fSwr.get()) < 0) {
+      fSwr.reset();
+      return 0;
     }
     fSwrIn = inFormat;
     fSwrRate = rate;
   }
-
   const int channels = frame.ch_layout.nb_channels;
   const int swrBytes = av_get_bytes_per_sample(fOut.swrFormat);
   const std::size_t need = static_cast<std::size_t>(frame.nb_samples) * channels * swrBytes;
   if (fConvert.size() < need) fConvert.resize(need);
   std::uint8_t* out[1] = {fConvert.data()};
   const int converted =
-      swr_convert(fSwr, out, frame.nb_samples,
+      swr_convert(fSwr.get(), out, frame.nb_samples,
                   const_cast<const std::uint8_t**>(frame.extended_data), frame.nb_samples);
-  if (converted <= 0) return S_OK;
+  if (converted <= 0) return 0;
   if (fOut.pcm.bits == 24 && !fOut.pcm.isFloat) {
     // Keep the upper three bytes of each little-endian 32-bit sample.
     const std::size_t n = static_cast<std::size_t>(converted) * channels;
     for (std::size_t i = 0; i < n; ++i) std::memmove(&fConvert[i * 3], &fConvert[i * 4 + 1], 3);
   }
+  return converted;
+}
 
-  // Time stamps: the stream's, or continuous from the last frame.
-  const REFERENCE_TIME duration = FramesToTime(converted, rate);
-  const std::int64_t pts = frame.best_effort_timestamp;
+REFERENCE_TIME TLAVAudio::FrameStart(std::int64_t pts, REFERENCE_TIME duration) {
+  // The stream's time stamps, or continuous from the last frame (with
+  // automatic sync, as long as the two stay within the tolerance).
   REFERENCE_TIME start;
-  if (fNextTime && !fDiscontinuity && (fAutoSync || pts == AV_NOPTS_VALUE)) {
+  if (fNextTime && !fDiscontinuity && (fStream.autoSync || pts == AV_NOPTS_VALUE)) {
     start = *fNextTime;
     if (pts != AV_NOPTS_VALUE && std::llabs(pts - start) > kSyncTolerance) start = pts;
   } else {
     start = pts != AV_NOPTS_VALUE ? pts : fNextTime.value_or(0);
   }
   fNextTime = start + duration;
+  return start;
+}
 
+HRESULT TLAVAudio::DeliverFrame(AVFrame& frame) {
+  const int rate = frame.sample_rate > 0 ? frame.sample_rate : Codec()->sample_rate;
+  const auto inFormat = static_cast<AVSampleFormat>(frame.format);
+  if (frame.nb_samples <= 0 || rate <= 0 || frame.ch_layout.nb_channels <= 0 ||
+      frame.ch_layout.nb_channels > 32 || inFormat == AV_SAMPLE_FMT_NONE)
+    return kConversionFailed;
+
+  // A format change inside the stream (rate, channels, sample type).
+  if (static_cast<int>(fOut.pcm.sampleRate) != rate ||
+      fOut.pcm.channels != frame.ch_layout.nb_channels) {
+    fOut = PlanOutput(inFormat, Codec()->bits_per_raw_sample, rate, frame.ch_layout);
+    fOutTypeChanged = true;
+  }
+  const int converted = Resample(frame, rate);
+  if (converted <= 0) return kConversionFailed;
+
+  const REFERENCE_TIME duration = FramesToTime(converted, rate);
+  const REFERENCE_TIME start = FrameStart(frame.best_effort_timestamp, duration);
   // Priming audio before the segment start is not delivered.
-  int skip = 0;
   if (start + duration <= 0) return S_OK;
+  int skip = 0;
   if (start < 0) {
     skip = static_cast<int>((-start * rate + UNITS - 1) / UNITS);
     skip = std::min(skip, converted);
@@ -501,74 +383,33 @@ HRESULT TLAVAudio::DeliverPcm(const std::uint8_t* data, int frames, REFERENCE_TI
   return S_OK;
 }
 
-HRESULT TLAVAudio::EndOfStream() {
-  if (fCodec) {
-    avcodec_send_packet(fCodec.get(), nullptr);
-    DrainFrames();
-    avcodec_flush_buffers(fCodec.get());
-  }
-  ResetTiming();
-  return ComExtend::EndOfStream();
-}
-
-HRESULT TLAVAudio::EndFlush() {
-  {
-    TBCAutoLock lock(ReceiveLock());
-    if (fCodec) avcodec_flush_buffers(fCodec.get());
-    ResetTiming();
-  }
-  return ComExtend::EndFlush();
-}
-
 // ---------------------------------------------------------------------------
 // ILAVAudioSettings
 
 HRESULT TLAVAudio::SetRuntimeConfig(BOOL b) {
-  TBCAutoLock lock(FilterLock());
-  fRuntimeConfig = FromBOOL(b);
+  fSettings.Set(&TSettings::runtimeConfig, FromBOOL(b));
   return S_OK;
 }
-BOOL TLAVAudio::GetRuntimeConfig() {
-  TBCAutoLock lock(FilterLock());
-  return ToBOOL(fRuntimeConfig);
-}
+BOOL TLAVAudio::GetRuntimeConfig() { return ToBOOL(fSettings.Get(&TSettings::runtimeConfig)); }
 HRESULT TLAVAudio::SetFormatConfiguration(LAVAudioCodec c, BOOL b) {
-  if (c < 0 || c >= Codec_AudioNB) return E_INVALIDARG;
-  TBCAutoLock lock(FilterLock());
-  fCodecs[static_cast<std::size_t>(c)] = FromBOOL(b);
-  return S_OK;
+  return fSettings.SetAt(&TSettings::codecs, c, FromBOOL(b)) ? S_OK : E_INVALIDARG;
 }
 BOOL TLAVAudio::GetFormatConfiguration(LAVAudioCodec c) {
-  if (c < 0 || c >= Codec_AudioNB) return BOOL_FALSE;
-  TBCAutoLock lock(FilterLock());
-  return ToBOOL(fCodecs[static_cast<std::size_t>(c)]);
+  return ToBOOL(fSettings.GetAt(&TSettings::codecs, c).value_or(false));
 }
 HRESULT TLAVAudio::SetAutoAVSync(BOOL b) {
-  TBCAutoLock lock(FilterLock());
-  fAutoSync = FromBOOL(b);
+  fSettings.Set(&TSettings::autoSync, FromBOOL(b));
   return S_OK;
 }
-BOOL TLAVAudio::GetAutoAVSync() {
-  TBCAutoLock lock(FilterLock());
-  return ToBOOL(fAutoSync);
-}
+BOOL TLAVAudio::GetAutoAVSync() { return ToBOOL(fSettings.Get(&TSettings::autoSync)); }
 HRESULT TLAVAudio::SetSampleFormat(LAVAudioSampleFormat f, BOOL b) {
-  if (f < 0 || f >= SampleFormat_NB) return E_INVALIDARG;
-  TBCAutoLock lock(FilterLock());
-  fSampleFormats[static_cast<std::size_t>(f)] = FromBOOL(b);
-  return S_OK;
+  return fSettings.SetAt(&TSettings::sampleFormats, f, FromBOOL(b)) ? S_OK : E_INVALIDARG;
 }
 BOOL TLAVAudio::GetSampleFormat(LAVAudioSampleFormat f) {
-  if (f < 0 || f >= SampleFormat_NB) return BOOL_FALSE;
-  TBCAutoLock lock(FilterLock());
-  return ToBOOL(fSampleFormats[static_cast<std::size_t>(f)]);
+  return ToBOOL(fSettings.GetAt(&TSettings::sampleFormats, f).value_or(false));
 }
 HRESULT TLAVAudio::SetTrayIcon(BOOL b) {
-  TBCAutoLock lock(FilterLock());
-  fTrayIcon = FromBOOL(b);
+  fSettings.Set(&TSettings::trayIcon, FromBOOL(b));
   return S_OK;
 }
-BOOL TLAVAudio::GetTrayIcon() {
-  TBCAutoLock lock(FilterLock());
-  return ToBOOL(fTrayIcon);
-}
+BOOL TLAVAudio::GetTrayIcon() { return ToBOOL(fSettings.Get(&TSettings::trayIcon)); }

@@ -6,43 +6,30 @@
 // precision where that format is enabled), with a WAVEFORMATEX or
 // WAVEFORMATEXTENSIBLE block.
 //
-// Runs on the upstream streaming thread under the transform filter's
-// receive lock: one packet in, any number of output samples out. A sample
-// carrying a new media type (a stream switch) re-opens the decoder; a
-// changed output format travels on the next output sample. Samples that
-// end before the segment start (decoded only to prime the codec after a
-// seek) are dropped, and one that straddles it is cut. End of stream drains
-// the decoder; a flush empties it.
+// TFFmpegDecoder runs the codec (stream switches, flushing, draining,
+// failure counts and locking); this class plans the output format and
+// converts each decoded frame with libswresample. A changed output format
+// travels on the next output sample. Samples that end before the segment
+// start (decoded only to prime the codec after a seek) are dropped, and one
+// that straddles it is cut.
 
 #include <array>
 #include <optional>
 
-#include "directshow/transform_filter.h"
-#include "filters/ffmpeg/module/ff_common.h"
+#include "filters/ffmpeg/module/ff_decoder.h"
+#include "filters/ffmpeg/module/guarded.h"
 #include "filters/lav_settings.h"
 #include "filters/pcm_format.h"
 
-extern "C" {
-#include <libswresample/swresample.h>
-}
-
-class TLAVAudio final : public ComExtend<TBCTransformFilter, ILAVAudioSettings> {
+class TLAVAudio final : public ComExtend<TFFmpegDecoder, ILAVAudioSettings> {
  public:
   TLAVAudio();
   ~TLAVAudio() override;
 
   // TBCTransformFilter hooks
-  HRESULT CheckInputType(const TBCMediaType* mtIn) override;
   HRESULT CheckTransform(const TBCMediaType* mtIn, const TBCMediaType* mtOut) override;
   HRESULT GetMediaType(int position, TBCMediaType* mt) override;
   HRESULT DecideBufferSize(IMemAllocator* allocator, ALLOCATOR_PROPERTIES* request) override;
-  HRESULT SetMediaType(PIN_DIRECTION direction, const TBCMediaType* mt) override;
-  HRESULT BreakConnect(PIN_DIRECTION direction) override;
-  HRESULT StartStreaming() override;
-  HRESULT StopStreaming() override;
-  HRESULT Receive(IMediaSample* sample) override;
-  HRESULT EndOfStream() override;
-  HRESULT EndFlush() override;
 
   // ILAVAudioSettings
   HRESULT SetRuntimeConfig(BOOL bRuntimeConfig) override;
@@ -61,40 +48,46 @@ class TLAVAudio final : public ComExtend<TBCTransformFilter, ILAVAudioSettings> 
   static std::optional<LAVAudioCodec> CodecEntry(int codecId);
 
  private:
+  struct TSettings {
+    bool runtimeConfig = false;
+    std::array<bool, Codec_AudioNB> codecs{};
+    bool autoSync = true;
+    std::array<bool, SampleFormat_NB> sampleFormats{};
+    bool trayIcon = false;
+  };
   struct TOutputPlan {
     TPcmFormat pcm;
     AVSampleFormat swrFormat = AV_SAMPLE_FMT_NONE;  // what swresample produces
   };
 
-  bool CodecAccepted(const TCodecFormatView& view);
-  // Opens the decoder for an input type; false when it cannot decode it.
-  bool OpenDecoder(const AM_MEDIA_TYPE& mt);
-  void CloseDecoder();
+  // TFFmpegDecoder hooks
+  void TakeSettingsSnapshot() override;
+  bool AcceptsCodec(const TCodecFormatView& view) const override;
+  bool CodecOpened(const AVCodecContext& ctx, const TCodecFormatView& view) override;
+  void CodecClosed() override;
+  bool ReadyToDeliver() const override { return true; }
+  HRESULT DeliverFrame(AVFrame& frame) override;
+  HRESULT SetOutputType(const TBCMediaType& mt) override;
+  void ConnectionBroken(PIN_DIRECTION direction) override;
+
+  // The output for a decoded format under the snapshot's sample formats.
   TOutputPlan PlanOutput(AVSampleFormat decoded, int bitsPerRaw, int rate,
                          const AVChannelLayout& layout) const;
-  HRESULT DecodePacket(AVPacket* pkt);
-  HRESULT DrainFrames();
-  HRESULT DeliverFrame(const AVFrame& frame);
+  // Converts a frame into fConvert; the frames converted, 0 on failure.
+  int Resample(const AVFrame& frame, int rate);
   HRESULT DeliverPcm(const std::uint8_t* data, int frames, REFERENCE_TIME start);
-  void ResetTiming();
+  // The start time of a frame of `duration` stamped `pts`.
+  REFERENCE_TIME FrameStart(std::int64_t pts, REFERENCE_TIME duration);
+
+  TGuarded<TSettings> fSettings;
 
   // Receive-lock state.
-  ff::CodecContextPtr fCodec;
-  ff::FramePtr fFrame;
-  SwrContext* fSwr = nullptr;
+  TSettings fStream;  // the settings as streaming started or the codec opened
+  ff::SwrContextPtr fSwr;
   AVSampleFormat fSwrIn = AV_SAMPLE_FMT_NONE;
   int fSwrRate = 0;
-  AVChannelLayout fSwrLayout{};
-  std::vector<std::uint8_t> fConvert;       // converted frames
-  TOutputPlan fOut;                         // the output format connected or last sent
-  bool fOutTypeChanged = false;             // the next sample carries the new type
-  std::optional<REFERENCE_TIME> fNextTime;  // end of the last delivered audio
-  bool fDiscontinuity = true;
-
-  // Settings (filter lock).
-  bool fRuntimeConfig = false;
-  std::array<bool, Codec_AudioNB> fCodecs{};
-  bool fAutoSync = true;
-  std::array<bool, SampleFormat_NB> fSampleFormats{};
-  bool fTrayIcon = false;
+  ff::ChannelLayout fSwrLayout;
+  std::vector<std::uint8_t> fConvert;  // converted frames
+  TOutputPlan fOut;                    // the output format connected or last sent
+  bool fOutTypeChanged = false;        // the next sample carries the new type
 };

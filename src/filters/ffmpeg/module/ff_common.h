@@ -1,14 +1,19 @@
 #pragma once
 // FFmpeg helpers shared by the splitter and the decoders: time conversion,
-// error texts, channel masks and the codec format block.
+// error texts, channel masks, the codec format block, and owning handles
+// for every FFmpeg object the modules keep.
 
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
 #include <libavutil/channel_layout.h>
+#include <libswresample/swresample.h>
+#include <libswscale/swscale.h>
 }
 
+#include <cstddef>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -46,15 +51,69 @@ bool ApplyCodecFormat(const TCodecFormatView& view, AVCodecParameters* par);
 struct CodecContextFree {
   void operator()(AVCodecContext* c) const noexcept { avcodec_free_context(&c); }
 };
+struct CodecParametersFree {
+  void operator()(AVCodecParameters* p) const noexcept { avcodec_parameters_free(&p); }
+};
 struct FrameFree {
   void operator()(AVFrame* f) const noexcept { av_frame_free(&f); }
 };
 struct PacketFree {
   void operator()(AVPacket* p) const noexcept { av_packet_free(&p); }
 };
+struct FormatContextClose {
+  void operator()(AVFormatContext* c) const noexcept { avformat_close_input(&c); }
+};
+struct SwrContextFree {
+  void operator()(SwrContext* s) const noexcept { swr_free(&s); }
+};
+struct SwsContextFree {
+  void operator()(SwsContext* s) const noexcept { sws_freeContext(s); }
+};
 using CodecContextPtr = std::unique_ptr<AVCodecContext, CodecContextFree>;
+using CodecParametersPtr = std::unique_ptr<AVCodecParameters, CodecParametersFree>;
 using FramePtr = std::unique_ptr<AVFrame, FrameFree>;
 using PacketPtr = std::unique_ptr<AVPacket, PacketFree>;
+// An opened input (avformat_open_input); closing frees the context too.
+using FormatContextPtr = std::unique_ptr<AVFormatContext, FormatContextClose>;
+using SwrContextPtr = std::unique_ptr<SwrContext, SwrContextFree>;
+using SwsContextPtr = std::unique_ptr<SwsContext, SwsContextFree>;
+
+// A channel layout that owns what it points to (a custom order's map).
+class ChannelLayout {
+ public:
+  ChannelLayout() = default;
+  explicit ChannelLayout(const AVChannelLayout& layout) {
+    av_channel_layout_copy(&fLayout, &layout);
+  }
+  ChannelLayout(const ChannelLayout& other) : ChannelLayout(other.fLayout) {}
+  ChannelLayout& operator=(const ChannelLayout& other) {
+    if (this != &other) av_channel_layout_copy(&fLayout, &other.fLayout);  // frees the old one
+    return *this;
+  }
+  ~ChannelLayout() { av_channel_layout_uninit(&fLayout); }
+
+  AVChannelLayout* get() { return &fLayout; }
+  const AVChannelLayout* get() const { return &fLayout; }
+  const AVChannelLayout& operator*() const { return fLayout; }
+  const AVChannelLayout* operator->() const { return &fLayout; }
+
+ private:
+  AVChannelLayout fLayout{};
+};
+
+// A row of a decoder's constant codec table: an FFmpeg codec and the
+// setting entry that switches it.
+template <class Entry>
+struct TCodecEntry {
+  AVCodecID codec;
+  Entry entry;
+};
+template <class Entry, std::size_t N>
+std::optional<Entry> LookUpCodec(const TCodecEntry<Entry> (&table)[N], int codecId) {
+  for (const TCodecEntry<Entry>& row : table)
+    if (row.codec == codecId) return row.entry;
+  return std::nullopt;
+}
 
 // A packet holding a copy of a compressed sample's data, with its start time
 // as pts, its duration when the stop time is valid, and the key flag of a

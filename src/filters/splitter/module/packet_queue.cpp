@@ -50,11 +50,11 @@ void TPacketQueues::Push(int i, TQueuedPacket item) {
   fSpace.notify_all();
 }
 
-std::optional<TQueuedPacket> TPacketQueues::Pop(int i, std::chrono::milliseconds timeout) {
+std::optional<TQueuedPacket> TPacketQueues::Pop(int i, const std::function<bool()>& stopped) {
   std::unique_lock lock(fLock);
   TQueue& q = fQueues[static_cast<std::size_t>(i)];
   const std::uint64_t wake = fWakeSeq;
-  fData.wait_for(lock, timeout, [&] { return fWakeSeq != wake || (!q.held && !q.items.empty()); });
+  fData.wait(lock, [&] { return stopped() || fWakeSeq != wake || (!q.held && !q.items.empty()); });
   if (q.held || q.items.empty()) return std::nullopt;
   TQueuedPacket item = std::move(q.items.front());
   q.items.pop_front();

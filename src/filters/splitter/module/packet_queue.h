@@ -18,6 +18,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <vector>
@@ -43,9 +44,11 @@ class TPacketQueues {
   // Blocks while queue i is full; false when interrupted.
   bool WaitForSpace(int i);
   void Push(int i, TQueuedPacket item);
-  // The next item of queue i, waiting at most `timeout`; nullopt when none
-  // came, when the queue is held or when the consumers were woken.
-  std::optional<TQueuedPacket> Pop(int i, std::chrono::milliseconds timeout);
+  // The next item of queue i, waiting for one; nullopt when the queue is
+  // held, when the consumers were woken or when `stopped` holds (checked
+  // under the queue lock, so a stop followed by WakeConsumers is never
+  // missed).
+  std::optional<TQueuedPacket> Pop(int i, const std::function<bool()>& stopped);
 
   // Marks queue i's consumer as being inside a delivery (set by Pop,
   // cleared by EndDelivery), so that Hold can wait for it to leave.

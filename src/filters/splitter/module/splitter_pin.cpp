@@ -5,10 +5,6 @@
 #include "filters/splitter/module/packet_sample.h"
 #include "filters/splitter/module/splitter.h"
 
-namespace {
-constexpr auto kPollInterval = std::chrono::milliseconds(20);
-}
-
 TSplitterPin::TSplitterPin(TLAVSplitter* splitter, int slot, std::string name,
                            const TBCMediaType& type)
     : TBCSourceStream(name + " pin", splitter, name),
@@ -44,7 +40,7 @@ HRESULT TSplitterPin::DoBufferProcessingLoop() {
   TPacketQueues& queues = fSplitter->Queues();
   bool refused = false;
   while (!StopRequested()) {
-    std::optional<TQueuedPacket> item = queues.Pop(fSlot, kPollInterval);
+    std::optional<TQueuedPacket> item = queues.Pop(fSlot, [this] { return StopRequested(); });
     if (!item) continue;
     if (!item->packet) {
       fSplitter->OnEndOfStream();
@@ -97,10 +93,9 @@ HRESULT TSplitterPin::DoBufferProcessingLoop() {
   return S_OK;
 }
 
-HRESULT TSplitterPin::Inactive() {
-  // The base flags the thread to stop and joins it; wake it from the queue.
+void TSplitterPin::WakeThread() {
+  // The stop is requested: the thread leaves its wait in the queue.
   fSplitter->Queues().WakeConsumers();
-  return TBCSourceStream::Inactive();
 }
 
 HRESULT TSplitterPin::CheckMediaType(const TBCMediaType* mt) {

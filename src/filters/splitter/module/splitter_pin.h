@@ -29,7 +29,7 @@ class TSplitterPin : public TBCSourceStream {
   HRESULT FillBuffer(IMediaSample* sample) override;
   HRESULT DoBufferProcessingLoop() override;
   HRESULT OnThreadStartPlay() override;
-  HRESULT Inactive() override;
+  void WakeThread() override;
 
   // TBCBasePin / TBCBaseOutputPin
   HRESULT CheckMediaType(const TBCMediaType* mt) override;

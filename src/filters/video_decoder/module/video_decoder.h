@@ -10,41 +10,30 @@
 // from the display aspect ratio, and the frame duration. libswscale writes
 // each frame straight into the output sample's buffer.
 //
-// Frames whose display time ends before the segment start (decoded after a
-// seek only to reach the target) are not delivered; end of stream drains
-// the decoder; flushes and stops empty it. Frames of another size than the
-// connected one are scaled to it. Hardware decoding and deinterlacing are
-// settings only: decoding is in software and frames go out as decoded.
+// TFFmpegDecoder runs the codec (stream switches, flushing, draining,
+// failure counts and locking); this class plans the output types and
+// converts each frame. Frames whose display time ends before the segment
+// start (decoded after a seek only to reach the target) are not delivered.
+// Frames of another size than the connected one are scaled to it. Hardware decoding and
+// deinterlacing are settings only: decoding is in software and frames go out as decoded.
 
 #include <array>
 #include <optional>
 
 #include "directshow/formats.h"
-#include "directshow/transform_filter.h"
-#include "filters/ffmpeg/module/ff_common.h"
+#include "filters/ffmpeg/module/ff_decoder.h"
+#include "filters/ffmpeg/module/guarded.h"
 #include "filters/lav_settings.h"
 
-extern "C" {
-#include <libswscale/swscale.h>
-}
-
-class TLAVVideo final : public ComExtend<TBCTransformFilter, ILAVVideoSettings> {
+class TLAVVideo final : public ComExtend<TFFmpegDecoder, ILAVVideoSettings> {
  public:
   TLAVVideo();
   ~TLAVVideo() override;
 
   // TBCTransformFilter hooks
-  HRESULT CheckInputType(const TBCMediaType* mtIn) override;
   HRESULT CheckTransform(const TBCMediaType* mtIn, const TBCMediaType* mtOut) override;
   HRESULT GetMediaType(int position, TBCMediaType* mt) override;
   HRESULT DecideBufferSize(IMemAllocator* allocator, ALLOCATOR_PROPERTIES* request) override;
-  HRESULT SetMediaType(PIN_DIRECTION direction, const TBCMediaType* mt) override;
-  HRESULT BreakConnect(PIN_DIRECTION direction) override;
-  HRESULT StartStreaming() override;
-  HRESULT StopStreaming() override;
-  HRESULT Receive(IMediaSample* sample) override;
-  HRESULT EndOfStream() override;
-  HRESULT EndFlush() override;
 
   // ILAVVideoSettings
   HRESULT SetRuntimeConfig(BOOL bRuntimeConfig) override;
@@ -90,42 +79,47 @@ class TLAVVideo final : public ComExtend<TBCTransformFilter, ILAVVideoSettings> 
     int aspectY = 0;
     REFERENCE_TIME frameTime = 0;
   };
+  struct TSettings {
+    bool runtimeConfig = false;
+    std::array<bool, Codec_VideoNB> codecs{};
+    DWORD threads = 0;
+    DWORD streamAR = 2;
+    std::array<bool, LAVOutPixFmt_NB> pixFmts{};
+    DWORD rgbRange = LAVRGBRange_Full;
+    DWORD deintFieldOrder = 0;
+    bool deintAggressive = false;
+    DWORD swDeintMode = 0;
+    DWORD swDeintOutput = 0;
+    LAVHWAccel hwAccel = HWAccel_None;
+    std::array<bool, HWCodec_NB> hwCodecs{};
+    DWORD hwResFlags = LAVHWResFlag_SD | LAVHWResFlag_HD;
+    bool msWmv9 = false;
+    bool dvd = false;
+    bool trayIcon = false;
+  };
 
-  bool CodecAccepted(const TCodecFormatView& view);
-  bool OpenDecoder(const AM_MEDIA_TYPE& mt);
-  void CloseDecoder();
-  // The output types in their fixed order.
-  std::vector<LAVOutPixFmts> OfferedFormats() const;
-  TBCMediaType MakeOutputType(LAVOutPixFmts format) const;
-  HRESULT DecodePacket(AVPacket* pkt);
-  HRESULT DrainFrames();
-  HRESULT DeliverFrame(AVFrame& frame);
+  // TFFmpegDecoder hooks
+  void TakeSettingsSnapshot() override;
+  bool AcceptsCodec(const TCodecFormatView& view) const override;
+  void ConfigureCodec(AVCodecContext& ctx, const TCodecFormatView& view) override;
+  bool CodecOpened(const AVCodecContext& ctx, const TCodecFormatView& view) override;
+  void CodecClosed() override;
+  bool ReadyToDeliver() const override { return fOutFormat != LAVOutPixFmt_None; }
+  HRESULT DeliverFrame(AVFrame& frame) override;
+  HRESULT SetOutputType(const TBCMediaType& mt) override;
+  void ConnectionBroken(PIN_DIRECTION direction) override;
+
+  // The output types in their fixed order, for a geometry.
+  std::vector<LAVOutPixFmts> OfferedFormats(const TGeometry& g) const;
+  static TBCMediaType MakeOutputType(LAVOutPixFmts format, const TGeometry& g);
+  TGeometry Geometry();  // under the receive lock, for the application's calls
   bool Convert(const AVFrame& frame, BYTE* dst, LONG size);
 
+  TGuarded<TSettings> fSettings;
+
   // Receive-lock state.
-  ff::CodecContextPtr fCodec;
-  ff::FramePtr fFrame;
-  SwsContext* fSws = nullptr;
+  TSettings fStream;  // the settings as streaming started or the codec opened
+  ff::SwsContextPtr fSws;
   TGeometry fGeometry;                           // of the input stream
   LAVOutPixFmts fOutFormat = LAVOutPixFmt_None;  // connected output
-  std::optional<REFERENCE_TIME> fNextTime;
-  bool fDiscontinuity = true;
-
-  // Settings (filter lock).
-  bool fRuntimeConfig = false;
-  std::array<bool, Codec_VideoNB> fCodecs{};
-  DWORD fThreads = 0;
-  DWORD fStreamAR = 2;
-  std::array<bool, LAVOutPixFmt_NB> fPixFmts{};
-  DWORD fRGBRange = LAVRGBRange_Full;
-  DWORD fDeintFieldOrder = 0;
-  bool fDeintAggressive = false;
-  DWORD fSWDeintMode = 0;
-  DWORD fSWDeintOutput = 0;
-  LAVHWAccel fHWAccel = HWAccel_None;
-  std::array<bool, HWCodec_NB> fHWCodecs{};
-  DWORD fHWResFlags = LAVHWResFlag_SD | LAVHWResFlag_HD;
-  bool fMSWMV9 = false;
-  bool fDVD = false;
-  bool fTrayIcon = false;
 };
