@@ -23,7 +23,9 @@
 #include "platform/messages/message_layer.h"
 
 class QLabel;
+class TDSP_Form;
 class TEForm;
+class TForm_Video;
 class TSkinButton;
 class TTrackBar;
 class TVideoPanel;
@@ -82,6 +84,11 @@ class TfrmMain : public QMainWindow {
   TDisplayOut Output() const { return FOut; }
   const std::string& PlayedFile() const { return fPlayedFile; }
   TEForm* errorForm() const { return EForm; }
+  TDSP_Form* dspForm() const { return DSP_Form; }
+  TForm_Video* videoForm() const { return Form_Video; }
+  // Writes the playlist to path as M3U; a failure is shown to the user (in a
+  // message box that does not block) and answered false.
+  bool SavePlaylistTo(const QString& path);
   void TogglePlaylist();
   void HandleKey(int qtKey, Qt::KeyboardModifiers modifiers);
 
@@ -109,6 +116,7 @@ class TfrmMain : public QMainWindow {
   void WriteSettings();
   void ApplyTexts();
   void CentreBottom();
+  void CreateForms();
 
   // Messages.
   LRESULT WindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
@@ -121,6 +129,11 @@ class TfrmMain : public QMainWindow {
   void TimerTimer();
   void play_buttonClick();
   void OpenFilesCommand();
+  void AddFilesCommand();
+  void SavePlaylistCommand();
+  QStringList AskForFiles();
+  void equalizer_buttonClick();
+  void video_settings_buttonClick();
   void volume_buttonClick();
   void shuffle_buttonClick();
   void repeat_buttonClick();
@@ -165,6 +178,8 @@ class TfrmMain : public QMainWindow {
   TSkinButton* tv_button = nullptr;
   TSkinButton* FullScr_button = nullptr;
   TEForm* EForm = nullptr;
+  TDSP_Form* DSP_Form = nullptr;
+  TForm_Video* Form_Video = nullptr;
   QTimer Timer;
 
   // State.

@@ -7,6 +7,7 @@
 #include <QFileDialog>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMessageBox>
 #include <QMimeData>
 #include <QToolTip>
 #include <QUrl>
@@ -15,7 +16,9 @@
 #include "app/texts/ui_texts.h"
 #include "app/window/key_table.h"
 #include "app/window/pointer_rules.h"
+#include "ui/forms/dsp_form.h"
 #include "ui/forms/playlist_frame.h"
+#include "ui/forms/video_form.h"
 #include "ui/main_window/main_window.h"
 #include "ui/skin/skin_button.h"
 #include "ui/widgets/track_bar.h"
@@ -240,13 +243,63 @@ void TfrmMain::play_buttonClick() {
     Playlist->Model().Next();
 }
 
-void TfrmMain::OpenFilesCommand() {
-  const QStringList files = QFileDialog::getOpenFileNames(
-      this, QString::fromStdString(UiText("TfrmMain.OpenDialog.Title")));
-  if (files.isEmpty()) return;
+QStringList TfrmMain::AskForFiles() {
+  return QFileDialog::getOpenFileNames(this,
+                                       QString::fromStdString(UiText("TfrmMain.OpenDialog.Title")));
+}
+
+namespace {
+
+std::vector<std::string> FileNames(const QStringList& files) {
   std::vector<std::string> names;
   for (const QString& f : files) names.push_back(QFile::encodeName(f).toStdString());
-  Playlist->ParseList(names, true);
+  return names;
+}
+
+}  // namespace
+
+// Replaces the playlist with the chosen files and plays the first.
+void TfrmMain::OpenFilesCommand() {
+  const QStringList files = AskForFiles();
+  if (files.isEmpty()) return;
+  Playlist->ParseList(FileNames(files), true);
+}
+
+// Appends the chosen files; what plays goes on playing.
+void TfrmMain::AddFilesCommand() {
+  const QStringList files = AskForFiles();
+  if (files.isEmpty()) return;
+  Playlist->ParseList(FileNames(files), false);
+}
+
+// Saving is offered only for a list that has something in it.
+void TfrmMain::SavePlaylistCommand() {
+  if (Playlist->Model().Count() == 0) return;
+  const QString path = QFileDialog::getSaveFileName(
+      this, QString::fromStdString(UiText("TfrmMain.SaveDialog.Title")), QString(),
+      QString::fromStdString(UiText("TfrmMain.SaveDialog.Filter")));
+  if (path.isEmpty()) return;
+  SavePlaylistTo(path);
+}
+
+bool TfrmMain::SavePlaylistTo(const QString& path) {
+  const std::error_code ec = Playlist->Model().SavePlaylist(QFile::encodeName(path).toStdString());
+  if (!ec) return true;
+  auto* box = new QMessageBox(QMessageBox::Warning, QStringLiteral("Lumora"),
+                              QString::fromStdString(UiText("IDS_100")), QMessageBox::Ok, this);
+  box->setObjectName(QStringLiteral("SaveErrorBox"));
+  box->setInformativeText(path + QStringLiteral("\n") + QString::fromLocal8Bit(ec.message()));
+  box->setAttribute(Qt::WA_DeleteOnClose);
+  box->open();
+  return false;
+}
+
+void TfrmMain::equalizer_buttonClick() {
+  if (DSP_Form) DSP_Form->setVisible(!DSP_Form->isVisible());
+}
+
+void TfrmMain::video_settings_buttonClick() {
+  if (Form_Video) Form_Video->setVisible(!Form_Video->isVisible());
 }
 
 void TfrmMain::TogglePlaylist() {
