@@ -4,11 +4,15 @@
 //   painted, the two rates are about the same;
 // - a folder tree of 100 000 files arriving through the parser thread, the
 //   owner-thread hand-off and the panel, measured from inside the event loop:
-//   the longest and the 99th-percentile gap between two turns of the loop
-//   (the time the window could not answer), in milliseconds.
+//   the longest and the 99.9th-percentile gap between two turns of the loop
+//   (the time the window could not answer), in milliseconds of wall clock
+//   and of the main thread's processor time, and the number of gaps longer
+//   than a frame (16 ms), next to the same folder arriving into the playlist
+//   without its panel and to the idle loop (what the machine itself adds).
 
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
+#include <time.h>
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -19,6 +23,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -70,9 +75,11 @@ void BM_PaintScrolledView(benchmark::State& state) {
                       ".mp3");
   TPlaylistView* view = frame.View();
   frame.show();
-  QApplication::processEvents();
-  QImage image(view->viewport()->size(), QImage::Format_RGB32);
   QScrollBar* bar = view->verticalScrollBar();
+  // The scroll bar catches up with rows that arrived out of view.
+  while (bar->maximum() < rows * 36 - view->viewport()->height())
+    QApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+  QImage image(view->viewport()->size(), QImage::Format_RGB32);
   int value = 0;
   for (auto _ : state) {
     value += 7 * 36;
@@ -90,46 +97,112 @@ BENCHMARK(BM_PaintScrolledView)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
-// The folder arrives while a zero-interval timer notes every turn of the
-// event loop.
-void BM_FolderArrives(benchmark::State& state) {
+// The main thread's own processor time, which excludes the time the machine
+// gave to other processes.
+double ThreadCpuMs() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+}
+
+// Turns of the event loop while `work` is under way: a zero-interval timer
+// notes the time between two of its runs, the time in which the window could
+// not have answered, both on the wall clock and as the main thread's own
+// processor time (on a busy machine the wall clock also counts the time other
+// processes had the processor).
+struct TLoopGaps {
+  std::vector<double> ms;
+  std::vector<double> cpuMs;
+  void Measure(const std::function<bool()>& done) {
+    QElapsedTimer clock;
+    clock.start();
+    qint64 last = clock.nsecsElapsed();
+    double lastCpu = ThreadCpuMs();
+    QTimer tick;
+    tick.setInterval(0);
+    QObject::connect(&tick, &QTimer::timeout, [&] {
+      const qint64 now = clock.nsecsElapsed();
+      const double cpu = ThreadCpuMs();
+      ms.push_back(static_cast<double>(now - last) / 1e6);
+      cpuMs.push_back(cpu - lastCpu);
+      last = now;
+      lastCpu = cpu;
+    });
+    tick.start();
+    while (!done()) QApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+  }
+  static double At(const std::vector<double>& v, double q) {
+    return v.empty() ? 0 : v[static_cast<std::size_t>(q * static_cast<double>(v.size() - 1))];
+  }
+  void Report(benchmark::State& state) {
+    std::sort(ms.begin(), ms.end());
+    std::sort(cpuMs.begin(), cpuMs.end());
+    state.counters["max_gap_ms"] = At(ms, 1.0);
+    state.counters["p999_gap_ms"] = At(ms, 0.999);
+    state.counters["max_gap_cpu_ms"] = At(cpuMs, 1.0);
+    state.counters["gaps_over_16ms"] =
+        static_cast<double>(
+            std::count_if(ms.begin(), ms.end(), [](double g) { return g > 16.0; })) /
+        static_cast<double>(state.iterations());
+  }
+};
+
+Tree& TheTree() {
   static Tree tree;
-  std::vector<double> gaps;
-  double worst = 0;
+  return tree;
+}
+
+// The folder arrives into the panel (the playlist and its drawn rows).
+void BM_FolderArrivesInThePanel(benchmark::State& state) {
+  Tree& tree = TheTree();
+  TLoopGaps gaps;
   for (auto _ : state) {
     TfrPlaylist frame([](const std::string&) {}, nullptr, QuietOptions());
     frame.resize(260, 720);
     frame.show();
     QApplication::processEvents();
-    QElapsedTimer clock;
-    clock.start();
-    qint64 last = clock.nsecsElapsed();
-    QTimer tick;
-    tick.setInterval(0);
-    QObject::connect(&tick, &QTimer::timeout, [&] {
-      const qint64 now = clock.nsecsElapsed();
-      gaps.push_back(static_cast<double>(now - last) / 1e6);
-      last = now;
-    });
-    tick.start();
     frame.ParseList({tree.root.string()}, false);
-    while (frame.Model().RunningBatches() > 0)
-      QApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-    tick.stop();
+    gaps.Measure([&] { return frame.Model().RunningBatches() == 0; });
     if (frame.Model().Count() != static_cast<std::size_t>(kFolders) * kFilesPerFolder)
       state.SkipWithError("the folder did not arrive whole");
   }
-  std::sort(gaps.begin(), gaps.end());
-  if (!gaps.empty()) worst = gaps.back();
-  state.counters["max_blocked_ms"] = worst;
-  state.counters["p99_gap_ms"] =
-      gaps.empty() ? 0 : gaps[static_cast<std::size_t>(0.99 * (gaps.size() - 1))];
-  state.counters["loop_turns"] = static_cast<double>(gaps.size()) / state.iterations();
+  gaps.Report(state);
   state.counters["files/s"] =
       benchmark::Counter(static_cast<double>(state.iterations()) * kFolders * kFilesPerFolder,
                          benchmark::Counter::kIsRate);
 }
-BENCHMARK(BM_FolderArrives)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_FolderArrivesInThePanel)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+// Reference: the same folder into the playlist alone, through the same loop.
+void BM_FolderArrivesInTheListAlone(benchmark::State& state) {
+  Tree& tree = TheTree();
+  TLoopGaps gaps;
+  for (auto _ : state) {
+    TPlaylistModel model(QuietOptions());
+    model.ParseList({tree.root.string()}, false);
+    gaps.Measure([&] { return model.RunningBatches() == 0; });
+  }
+  gaps.Report(state);
+  state.counters["files/s"] =
+      benchmark::Counter(static_cast<double>(state.iterations()) * kFolders * kFilesPerFolder,
+                         benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_FolderArrivesInTheListAlone)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(3);
+
+// Reference: the idle loop for two seconds, for what the machine itself adds.
+void BM_IdleLoop(benchmark::State& state) {
+  TLoopGaps gaps;
+  for (auto _ : state) {
+    QElapsedTimer clock;
+    clock.start();
+    gaps.Measure([&] { return clock.elapsed() >= 2000; });
+  }
+  gaps.Report(state);
+}
+BENCHMARK(BM_IdleLoop)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 }  // namespace
 

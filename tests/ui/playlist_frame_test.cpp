@@ -323,8 +323,10 @@ TEST_F(PlaylistFrameTest, HostileNamesAndAHundredThousandRows) {
 
   // Scrolled to the end, the last row is drawn and a click plays it.
   QScrollBar* bar = View()->verticalScrollBar();
-  bar->setValue(bar->maximum());
   QWidget* vp = View()->viewport();
+  // Rows that arrived out of view reach the scroll bar within a frame.
+  ASSERT_TRUE(WaitFor([&] { return bar->maximum() == 100000 * kRowHeight - vp->height(); }));
+  bar->setValue(bar->maximum());
   vp->repaint();
   const int lastTop = static_cast<int>(99999LL * kRowHeight - bar->value());
   ASSERT_GE(lastTop, 0);

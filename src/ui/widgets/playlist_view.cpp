@@ -42,15 +42,30 @@ TPlaylistView::TPlaylistView(QWidget* parent)
   viewport()->setCursor(Qt::PointingHandCursor);
   viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
   verticalScrollBar()->setSingleStep(kRowHeight);
+  fScrollBarTimer.setSingleShot(true);
+  fScrollBarTimer.setInterval(kScrollBarDelayMs);
+  connect(&fScrollBarTimer, &QTimer::timeout, this, &TPlaylistView::UpdateScrollBar);
 }
 
+// Rows arriving below the view change only the scroll bar's range: that is
+// brought up to date at most once a frame, so a folder arriving file by file
+// costs no painting. What the view shows is painted at once.
 void TPlaylistView::SetRows(std::size_t rows, std::int64_t current) {
-  const bool changed = rows != fRows || current != fCurrent;
+  if (rows == fRows && current == fCurrent) return;
+  const std::int64_t scroll = verticalScrollBar()->value();
+  const int height = viewport()->height();
+  const bool seen = current != fCurrent ||
+                    VisibleRows(scroll, height, rows) != VisibleRows(scroll, height, fRows) ||
+                    rows < fRows;
   fRows = rows;
   fCurrent = current;
-  if (!changed) return;
-  UpdateScrollBar();
-  viewport()->update();
+  if (seen) {
+    fScrollBarTimer.stop();
+    UpdateScrollBar();
+    viewport()->update();
+  } else if (!fScrollBarTimer.isActive()) {
+    fScrollBarTimer.start();
+  }
 }
 
 void TPlaylistView::Refresh() { viewport()->update(); }

@@ -11,6 +11,7 @@
 
 #include <QAbstractScrollArea>
 #include <QPixmap>
+#include <QTimer>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -22,6 +23,9 @@ class TPlaylistView : public QAbstractScrollArea {
  public:
   // Reads item `index` (a copy; an empty item when out of range).
   using TItemSource = std::function<TPlayListItem(std::size_t index)>;
+
+  // How long the scroll bar may lag behind rows arriving out of view.
+  static constexpr int kScrollBarDelayMs = 16;
 
   explicit TPlaylistView(QWidget* parent = nullptr);
 
@@ -57,6 +61,7 @@ class TPlaylistView : public QAbstractScrollArea {
   // The strip's band stretched to the cell's width (cached per width).
   const QPixmap& Band(int top, int width);
 
+  QTimer fScrollBarTimer;
   TItemSource fSource;
   std::size_t fRows = 0;
   std::int64_t fCurrent = -1;
