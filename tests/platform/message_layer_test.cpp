@@ -268,6 +268,49 @@ TEST(MessageLayer, PumpHandlesOnlyWhatWaitedWhenCalled) {
   EXPECT_FALSE(WaitForMessages(0ms));  // the waiting message went with it
 }
 
+// A sender that hands over one message after another, each as soon as the
+// previous one returns, would keep a plain pump busy for as long as it sends:
+// a bounded pump stops when told and leaves the rest for its next call.
+TEST(MessageLayer, BoundedPumpStopsWhenToldAndLeavesTheRest) {
+  std::vector<WPARAM> seen;
+  const HWND h = CreateMessageWindow([&](HWND, UINT, WPARAM w, LPARAM) -> LRESULT {
+    seen.push_back(w);
+    return 1;
+  });
+  for (WPARAM i = 0; i < 5; ++i) PostMessage(h, kTest, i, 0);
+  std::size_t asked = 0;
+  EXPECT_EQ(PumpMessagesUntil([&] { return ++asked == 2; }), 2u);
+  EXPECT_EQ(seen, (std::vector<WPARAM>{0, 1}));
+  EXPECT_TRUE(MessagesWaiting());
+
+  // A thread sending 50 messages back to back: the pump takes them in slices
+  // of 10 and every one arrives, in order.
+  std::thread sender([&] {
+    for (WPARAM i = 100; i < 150; ++i) EXPECT_EQ(SendMessage(h, kTest, i, 0), 1);
+  });
+  std::size_t slices = 0;
+  while (seen.size() < 55) {
+    if (!MessagesWaiting()) WaitForMessages(1h);
+    std::size_t n = 0;
+    EXPECT_LE(PumpMessagesUntil([&] { return ++n == 10; }), 10u);
+    ++slices;
+  }
+  sender.join();
+  EXPECT_GE(slices, 6u);
+  EXPECT_EQ(seen.size(), 55u);
+  // Each kind in its own order (sent ones may come before the posted rest).
+  std::vector<WPARAM> posted, sent;
+  for (WPARAM w : seen) (w < 100 ? posted : sent).push_back(w);
+  EXPECT_EQ(posted, (std::vector<WPARAM>{0, 1, 2, 3, 4}));
+  ASSERT_EQ(sent.size(), 50u);
+  for (std::size_t i = 0; i < sent.size(); ++i) EXPECT_EQ(sent[i], 100 + i);
+  EXPECT_FALSE(MessagesWaiting());
+  // Unbounded, as before.
+  PostMessage(h, kTest, 7, 0);
+  EXPECT_EQ(PumpMessagesUntil({}), 1u);
+  DestroyMessageWindow(h);
+}
+
 TEST(MessageLayer, DestroyedTargetDropsWaitingMessages) {
   int calls = 0;
   auto owned = std::make_shared<int>(0);

@@ -295,7 +295,9 @@ LRESULT SendMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   return result;
 }
 
-std::size_t PumpMessages() {
+std::size_t PumpMessages() { return PumpMessagesUntil({}); }
+
+std::size_t PumpMessagesUntil(const std::function<bool()>& enough) {
   State& s = GlobalState();
   const std::shared_ptr<ThreadQueue>& self = CurrentQueue();
   std::size_t handled = 0;
@@ -328,8 +330,16 @@ std::size_t PumpMessages() {
       CallProc(*target, posted->hwnd, posted->msg, posted->wparam, posted->lparam);
       ++handled;
     }
+    if (enough && enough()) break;
   }
   return handled;
+}
+
+bool MessagesWaiting() {
+  State& s = GlobalState();
+  const std::shared_ptr<ThreadQueue>& self = CurrentQueue();
+  std::lock_guard lock(s.mu);
+  return !self->sent.empty() || !self->posted.empty();
 }
 
 bool WaitForMessages(std::chrono::milliseconds timeout) {

@@ -83,6 +83,13 @@ bool SendMessageChecked(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam,
 // Handles every message waiting for the calling thread's targets; returns how
 // many were handled.
 std::size_t PumpMessages();
+// As PumpMessages, but returns early once `enough` answers true; it is asked
+// after each message handled (an empty one never answers). A thread that
+// keeps sending could otherwise hold the pump for as long as it sends; a
+// toolkit's loop pumps in slices and lets its own events run in between.
+std::size_t PumpMessagesUntil(const std::function<bool()>& enough);
+// Whether messages wait for the calling thread (sent ones, or posted ones).
+bool MessagesWaiting();
 // Blocks until a message waits for the calling thread or the time-out passes;
 // true when a message waits.
 bool WaitForMessages(std::chrono::milliseconds timeout);

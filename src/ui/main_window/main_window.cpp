@@ -19,12 +19,15 @@
 #include "app/settings/settings_store.h"
 #include "app/settings/window_placement.h"
 #include "app/texts/ui_texts.h"
+#include "app/window/bar_value.h"
 #include "app/window/resume_rule.h"
 #include "engine/engine_config.h"
 #include "ui/display/component_monitors.h"
+#include "ui/forms/dsp_form.h"
 #include "ui/forms/error_form.h"
 #include "ui/forms/fscreen.h"
 #include "ui/forms/playlist_frame.h"
+#include "ui/forms/video_form.h"
 #include "ui/skin/skin.h"
 #include "ui/skin/skin_button.h"
 #include "ui/widgets/track_bar.h"
@@ -88,12 +91,18 @@ TfrmMain::TfrmMain(TMainWindowDeps deps) : fDeps(std::move(deps)) {
                             : MakeComponentMonitors(changed, arrivedOrRemoved);
   fOutput = std::make_unique<TOutputSwitch>(*MultiMon, static_cast<IOutputView&>(*this));
   FormCreate();
+  CreateForms();
 }
 
 TfrmMain::~TfrmMain() {
   // An output this program attached for TV output goes with it.
   fOutput->WindowDestroyed();
   Timer.stop();
+  // The settings windows use the player: they go before it.
+  delete DSP_Form;
+  DSP_Form = nullptr;
+  delete Form_Video;
+  Form_Video = nullptr;
   if (Player) {
     Player->CloseFile();
     WriteSettings();
@@ -127,6 +136,7 @@ void TfrmMain::BuildLayout() {
   TV = new TVideoPanel(client);
   upper->addWidget(TV, 1);
   Playlist = new TfrPlaylist([this](const std::string& path) { OpenFile(path); }, client);
+  // Its splitter changes the width from there.
   Playlist->setFixedWidth(kPlaylistWidth);
   Playlist->hide();
   upper->addWidget(Playlist);
@@ -195,11 +205,6 @@ void TfrmMain::BuildLayout() {
   // Native, so that it can float over the picture's native window.
   panel->setAttribute(Qt::WA_NativeWindow);
 
-  // The windows of the picture and the equalizer are not part of this
-  // window yet.
-  equalizer_button->setEnabled(false);
-  video_settings_button->setEnabled(false);
-
   connect(play_button, &QToolButton::clicked, this, [this] { play_buttonClick(); });
   connect(backward_button, &QToolButton::clicked, this, [this] { Playlist->Model().Prev(); });
   connect(forward_button, &QToolButton::clicked, this, [this] { Playlist->Model().Next(); });
@@ -212,6 +217,12 @@ void TfrmMain::BuildLayout() {
   connect(volume_button, &QToolButton::clicked, this, [this] { volume_buttonClick(); });
   connect(AMP_button, &QToolButton::clicked, this, [this] { SetAMP(fAMPs == 0 ? 1 : 0); });
   connect(hq_button, &QToolButton::clicked, this, [this] { SetHQ(fHQ == 0 ? 1 : 0); });
+  connect(equalizer_button, &QToolButton::clicked, this, [this] { equalizer_buttonClick(); });
+  connect(video_settings_button, &QToolButton::clicked, this,
+          [this] { video_settings_buttonClick(); });
+  connect(Playlist, &TfrPlaylist::OpenClicked, this, [this] { OpenFilesCommand(); });
+  connect(Playlist, &TfrPlaylist::AddClicked, this, [this] { AddFilesCommand(); });
+  connect(Playlist, &TfrPlaylist::SaveClicked, this, [this] { SavePlaylistCommand(); });
   connect(progress, &TTrackBar::Pressed, this, &TfrmMain::progressPressed);
   connect(progress, &TTrackBar::Moved, this, [this](int x, int w, bool) { progressMoved(x, w); });
   connect(progress, &TTrackBar::Released, this, &TfrmMain::progressReleased);
@@ -246,6 +257,14 @@ void TfrmMain::ApplyTexts() {
     else if (item->property("tag").toInt() == 999 && !item->menu())
       item->setText(QString::fromStdString(UiText("IDS_10")));
   }
+}
+
+// The equalizer and picture windows, created once after the player and
+// hidden until their buttons show them.
+void TfrmMain::CreateForms() {
+  if (!Player) return;
+  DSP_Form = new TDSP_Form(*Player, this);
+  Form_Video = new TForm_Video(*Player, this);
 }
 
 bool TfrmMain::eventFilter(QObject* watched, QEvent* event) {
@@ -309,10 +328,11 @@ void TfrmMain::FormCreate() {
 }
 
 void TfrmMain::ReadSettings() {
-  for (int i = 0; i < 10; ++i) {
-    int band = 100;
+  for (int i = 0; i < kEQBands; ++i) {
+    int band = kEQBandFlat;
     ReadSetting("EQ" + std::to_string(i), band, true);
-    Player->SetEQBand(static_cast<std::uint16_t>(i), band);
+    // A damaged or foreign store may hold any number: bands stay on their scale.
+    Player->SetEQBand(static_cast<std::uint16_t>(i), ClampEQBand(band));
   }
   int eqOn = 0;
   ReadSetting("EQON", eqOn, true);

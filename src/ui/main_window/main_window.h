@@ -30,7 +30,9 @@ class QLabel;
 class QMenu;
 class TfrFileInfo;
 class TfrmAbout;
+class TDSP_Form;
 class TEForm;
+class TForm_Video;
 class TSkinButton;
 class TTrackBar;
 class TVideoPanel;
@@ -96,6 +98,11 @@ class TfrmMain : public QMainWindow, public TTranslatable, private IOutputView {
   TFScreen* fScreen() const { return FScreen; }
   const std::string& PlayedFile() const { return fPlayedFile; }
   TEForm* errorForm() const { return EForm; }
+  TDSP_Form* dspForm() const { return DSP_Form; }
+  TForm_Video* videoForm() const { return Form_Video; }
+  // Writes the playlist to path as M3U; a failure is shown to the user (in a
+  // message box that does not block) and answered false.
+  bool SavePlaylistTo(const QString& path);
   void TogglePlaylist();
   void HandleKey(int qtKey, Qt::KeyboardModifiers modifiers);
   void ApplyTexts() override;
@@ -138,6 +145,7 @@ class TfrmMain : public QMainWindow, public TTranslatable, private IOutputView {
   void ReadSettings();
   void WriteSettings();
   void CentreBottom();
+  void CreateForms();
 
   // Messages.
   LRESULT WindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
@@ -150,6 +158,8 @@ class TfrmMain : public QMainWindow, public TTranslatable, private IOutputView {
   void TimerTimer();
   void play_buttonClick();
   void OpenFilesCommand();
+  void equalizer_buttonClick();
+  void video_settings_buttonClick();
   void volume_buttonClick();
   void shuffle_buttonClick();
   void repeat_buttonClick();
@@ -237,6 +247,8 @@ class TfrmMain : public QMainWindow, public TTranslatable, private IOutputView {
   QMenu* PopMenu = nullptr;
   QAction* fOrphanItem = nullptr;
   std::string fOpenFilter;
+  TDSP_Form* DSP_Form = nullptr;
+  TForm_Video* Form_Video = nullptr;
   QTimer Timer;
 
   // State.

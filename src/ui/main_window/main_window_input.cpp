@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMessageBox>
 #include <QMimeData>
 #include <QToolTip>
 #include <QUrl>
@@ -14,7 +15,9 @@
 #include "app/texts/ui_texts.h"
 #include "app/window/key_table.h"
 #include "app/window/pointer_rules.h"
+#include "ui/forms/dsp_form.h"
 #include "ui/forms/playlist_frame.h"
+#include "ui/forms/video_form.h"
 #include "ui/main_window/main_window.h"
 #include "ui/skin/skin_button.h"
 #include "ui/widgets/track_bar.h"
@@ -238,6 +241,26 @@ void TfrmMain::play_buttonClick() {
     Player->PlayPause();
   else
     Playlist->Model().Next();
+}
+
+bool TfrmMain::SavePlaylistTo(const QString& path) {
+  const std::error_code ec = Playlist->Model().SavePlaylist(QFile::encodeName(path).toStdString());
+  if (!ec) return true;
+  auto* box = new QMessageBox(QMessageBox::Warning, QStringLiteral("Lumora"),
+                              QString::fromStdString(UiText("IDS_100")), QMessageBox::Ok, this);
+  box->setObjectName(QStringLiteral("SaveErrorBox"));
+  box->setInformativeText(path + QStringLiteral("\n") + QString::fromLocal8Bit(ec.message()));
+  box->setAttribute(Qt::WA_DeleteOnClose);
+  box->open();
+  return false;
+}
+
+void TfrmMain::equalizer_buttonClick() {
+  if (DSP_Form) DSP_Form->setVisible(!DSP_Form->isVisible());
+}
+
+void TfrmMain::video_settings_buttonClick() {
+  if (Form_Video) Form_Video->setVisible(!Form_Video->isVisible());
 }
 
 void TfrmMain::TogglePlaylist() {

@@ -207,19 +207,15 @@ void TfrmMain::AddFilesCommand() {
   Playlist->ParseList(names, false);
 }
 
+// Saving is offered only for a list that has something in it.
 void TfrmMain::SavePlaylistCommand() {
   if (Playlist->Model().Count() == 0) return;
-  QString path = QFileDialog::getSaveFileName(
-      this, Text("TfrmMain.SaveDialog.Title"), QStringLiteral("playlist.m3u"),
-      Text("TfrmMain.SaveDialog.Filter") + QStringLiteral(" (*.m3u)"));
+  QString path = QFileDialog::getSaveFileName(this, Text("TfrmMain.SaveDialog.Title"),
+                                              QStringLiteral("playlist.m3u"),
+                                              Text("TfrmMain.SaveDialog.Filter"));
   if (path.isEmpty()) return;
   if (QFileInfo(path).suffix().isEmpty()) path += QStringLiteral(".m3u");
-  // A playlist that cannot be written is the user's to know about.
-  if (const std::error_code ec =
-          Playlist->Model().SavePlaylist(QFile::encodeName(path).toStdString()))
-    QMessageBox::warning(this, QStringLiteral("Lumora"),
-                         Text("TfrmMain.SaveFailed") + QStringLiteral(" ") + path +
-                             QStringLiteral("\n") + QString::fromStdString(ec.message()));
+  SavePlaylistTo(path);
 }
 
 void TfrmMain::OpenAddressCommand() {
