@@ -122,8 +122,8 @@ std::string HttpGetText(std::string_view host, std::string_view path, const THtt
                                 static_cast<long>(options.connectTimeout.count())) == CURLE_OK;
   // No data for the receive time-out ends the transfer.
   set = set && curl_easy_setopt(e, CURLOPT_LOW_SPEED_LIMIT, 1L) == CURLE_OK;
-  set = set && curl_easy_setopt(e, CURLOPT_LOW_SPEED_TIME, Seconds(options.receiveTimeout)) ==
-                   CURLE_OK;
+  set = set &&
+        curl_easy_setopt(e, CURLOPT_LOW_SPEED_TIME, Seconds(options.receiveTimeout)) == CURLE_OK;
   set = set && curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &WriteBody) == CURLE_OK;
   set = set && curl_easy_setopt(e, CURLOPT_WRITEDATA, &body) == CURLE_OK;
   if (!set) return {};

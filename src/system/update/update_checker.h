@@ -61,8 +61,7 @@ struct TUpdateCheckDeps {
   std::vector<std::string> arguments;
   // The request; default HttpGetText(host, path, http, &cancel). Called on
   // the check threads, possibly two at a time.
-  std::function<std::string(const std::string& host, const std::string& path,
-                            THttpCancel& cancel)>
+  std::function<std::string(const std::string& host, const std::string& path, THttpCancel& cancel)>
       fetch;
   // Today's UTC date; default TodayUtc.
   std::function<TUtcDate()> today;

@@ -18,6 +18,6 @@ std::string TVersion4::Text() const {
 }
 
 TVersion4 OwnVersion() {
-  return TVersion4{{LUMORA_VERSION_MAJOR, LUMORA_VERSION_MINOR, LUMORA_VERSION_PATCH,
-                    LUMORA_VERSION_TWEAK}};
+  return TVersion4{
+      {LUMORA_VERSION_MAJOR, LUMORA_VERSION_MINOR, LUMORA_VERSION_PATCH, LUMORA_VERSION_TWEAK}};
 }
