@@ -48,6 +48,9 @@ struct TMainWindowDeps {
   std::function<std::uint32_t()> tickCount;
   // The desktop's faces (media keys, staying awake ...); default: none.
   std::function<void(bool created)> desktopSession;
+  // Starts the manual update check (the menu's "check update"); default:
+  // none.
+  std::function<void()> checkUpdates;
 };
 
 class TfrmMain : public QMainWindow, public TTranslatable {
@@ -164,6 +167,7 @@ class TfrmMain : public QMainWindow, public TTranslatable {
   void AboutClick();
   void HelpClick();
   void SupportClick();
+  void CheckUpdates();
   void TrackClick(QAction* item);
   QStringList OpenDialogFiles();
   // The error window, modal, closing itself; `reason` is its tooltip.
