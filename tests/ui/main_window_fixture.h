@@ -35,8 +35,9 @@ class MainWindowTest : public ::testing::Test {
   TDSPlayer& Player() { return *window->player(); }
 
   ScopedRegistrySandbox sandbox;
-  std::uint32_t tick = 1000;  // the window's tick count, moved by the tests
-  std::string wavPath;        // when set, the sound is written to this WAV file
+  std::uint32_t tick = 1000;           // the window's tick count, moved by the tests
+  std::string wavPath;                 // when set, the sound is written to this WAV file
+  std::function<void()> checkUpdates;  // the window's manual update check
   std::unique_ptr<TfrmMain> window;
 };
 

@@ -39,8 +39,6 @@ TUpdatePresenter::~TUpdatePresenter() {
     if (window) delete window.data();
 }
 
-void TUpdatePresenter::CheckUpdates() { fChecker.StartUpdateCheck(true); }
-
 std::vector<QWidget*> TUpdatePresenter::OpenWindows() const {
   std::vector<QWidget*> open;
   for (const QPointer<QWidget>& window : fWindows)

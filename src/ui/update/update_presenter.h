@@ -30,9 +30,6 @@ class TUpdatePresenter : public QObject {
   TUpdatePresenter(const TUpdatePresenter&) = delete;
   TUpdatePresenter& operator=(const TUpdatePresenter&) = delete;
 
-  // The manual check, with the owner as parent of its windows.
-  void CheckUpdates();
-
   // The windows shown and not yet closed, for the tests.
   std::vector<QWidget*> OpenWindows() const;
 
