@@ -18,11 +18,12 @@ XVFB=()
 if [ -z "${DISPLAY:-}" ]; then XVFB=(xvfb-run -a -s "-screen 0 1280x1024x24 -noreset"); fi
 "${XVFB[@]}" ctest --test-dir "$BUILD" --output-on-failure -j "$(nproc)" --timeout 300
 
-# The filter-graph framework's tests once more under ThreadSanitizer, in a
-# build of their own (only what they need is built).
+# The filter-graph framework's and the update check's tests once more under
+# ThreadSanitizer, in a build of their own (only what they need is built).
 TSAN_BUILD=${LUMORA_TSAN_BUILD:-build-tsan}
 cmake -S . -B "$TSAN_BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DLUMORA_THREAD_SANITIZE=ON -DLUMORA_WERROR=ON -DLUMORA_BUILD_BENCH=OFF
-cmake --build "$TSAN_BUILD" -j "$(nproc)" --target directshow_tests
-TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1} \
-  "$TSAN_BUILD/tests/directshow_tests"
+cmake --build "$TSAN_BUILD" -j "$(nproc)" --target directshow_tests system_tests
+export TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1}
+"$TSAN_BUILD/tests/directshow_tests"
+LUMORA_TEST=1 "$TSAN_BUILD/tests/system_tests"
