@@ -1,5 +1,28 @@
-# Compiler flags shared by every target, and the helpers that define a
-# subsystem library and its tests.
+# Compiler flags shared by every target, the product's configuration values,
+# and the helpers that define a subsystem library and its tests.
+
+# Where the program finds its maker: the web site (help, support and download
+# pages) and the update server, each as host[:port]; the agent name its update
+# requests carry. At run time LUMORA_SITE_HOST and LUMORA_UPDATE_HOST override
+# the hosts (for tests, and for those who mirror the site).
+set(LUMORA_SITE_HOST "lumoraplayer.org" CACHE STRING "Web site host[:port]")
+set(LUMORA_UPDATE_HOST "update.lumoraplayer.org" CACHE STRING "Update server host[:port]")
+set(LUMORA_AGENT_NAME "Lumora Update" CACHE STRING "User agent of the update requests")
+# Distributions that deliver updates themselves switch the check at start
+# off; the menu's manual check stays.
+option(LUMORA_AUTO_UPDATE_CHECK "Check for a newer version at every start" ON)
+foreach(var LUMORA_SITE_HOST LUMORA_UPDATE_HOST LUMORA_AGENT_NAME)
+  string(FIND "${${var}}" "\"" quote)
+  string(FIND "${${var}}" "\\" backslash)
+  if(NOT quote EQUAL -1 OR NOT backslash EQUAL -1)
+    message(FATAL_ERROR "${var} must not hold quotes or backslashes")
+  endif()
+endforeach()
+if(LUMORA_AUTO_UPDATE_CHECK)
+  set(LUMORA_AUTO_UPDATE_CHECK_VALUE 1)
+else()
+  set(LUMORA_AUTO_UPDATE_CHECK_VALUE 0)
+endif()
 
 add_library(lumora_flags INTERFACE)
 target_compile_options(lumora_flags INTERFACE

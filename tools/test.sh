@@ -19,10 +19,10 @@ if [ -z "${DISPLAY:-}" ]; then XVFB=(xvfb-run -a -s "-screen 0 1280x1024x24 -nor
 "${XVFB[@]}" ctest --test-dir "$BUILD" --output-on-failure -j "$(nproc)" --timeout 300
 
 # Every suite that runs threads (platform, framework, filters, audio, video,
-# engine, playlist) once more under ThreadSanitizer, in a build of its own
+# engine, playlist, the update check) once more under ThreadSanitizer, in a build of its own
 # that holds only those suites and what they need.
 TSAN_BUILD=${LUMORA_TSAN_BUILD:-build-tsan}
-TSAN_SUITES=(platform directshow filters audio video engine playlist)
+TSAN_SUITES=(platform directshow filters audio video engine playlist system)
 cmake -S . -B "$TSAN_BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DLUMORA_THREAD_SANITIZE=ON -DLUMORA_WERROR=ON -DLUMORA_BUILD_BENCH=OFF \
   "-DLUMORA_TEST_SUITES=$(IFS=';'; echo "${TSAN_SUITES[*]}")"

@@ -1,6 +1,10 @@
-// Lumora: the program entry. It decides, before any window exists, whether
-// this process repairs the file associations, hands its command line to a
-// running copy, or becomes the running copy and opens its windows.
+// Lumora: the program entry. It starts the automatic update check first, in
+// every process, then decides, before any window exists, whether this
+// process repairs the file associations, hands its command line to a running
+// copy, or becomes the running copy and opens its windows. The update
+// checker lives as long as main(): its end stops a check still running, so
+// a process that ends at once (a repairer, a forwarder) leaves nothing
+// behind.
 #include <QApplication>
 #include <cstdio>
 #include <cstdlib>
@@ -11,9 +15,24 @@
 #include "app/command_line/repair_switch.h"
 #include "app/instance/single_instance.h"
 #include "lumora_version.h"
+#include "system/update/update_checker.h"
+#include "system/update/update_hosts.h"
 #include "ui/application/message_pump.h"
 #include "ui/main_window/main_window.h"
 #include "ui/skin/skin.h"
+#include "ui/update/update_presenter.h"
+
+namespace {
+
+TUpdateCheckDeps UpdateCheckDeps(int argc, char** argv) {
+  TUpdateCheckDeps deps;
+  deps.updateHost = UpdateHost();
+  deps.http.agent = AgentName();
+  for (int i = 1; i < argc; ++i) deps.arguments.emplace_back(argv[i]);
+  return deps;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   if (argc == 2 && (std::strcmp(argv[1], "--version") == 0 || std::strcmp(argv[1], "-v") == 0)) {
@@ -22,8 +41,11 @@ int main(int argc, char** argv) {
   }
   SetProcessArguments(argc, argv);
   // The picture is drawn into X11 windows: under Wayland the program runs on
-  // XWayland.
+  // XWayland. (The environment is changed before any thread starts.)
   if (std::getenv("QT_QPA_PLATFORM") == nullptr) setenv("QT_QPA_PLATFORM", "xcb", 1);
+  TUpdateChecker updates(UpdateCheckDeps(argc, argv));
+  if (LUMORA_AUTO_UPDATE_CHECK) updates.StartUpdateCheck(false);
+
   QApplication::setAttribute(Qt::AA_DontCreateNativeWidgetSiblings);
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Lumora"));
@@ -39,8 +61,13 @@ int main(int argc, char** argv) {
 
   skin::Apply();
   TMessagePump pump;
-  auto window = std::make_unique<TfrmMain>();
+  TMainWindowDeps deps;
+  deps.checkUpdates = [&updates] { updates.StartUpdateCheck(true); };
+  auto window = std::make_unique<TfrmMain>(std::move(deps));
   if (!window->Usable()) return 1;
+  // Offers (of the automatic check too, when it answered early) show from
+  // now on.
+  TUpdatePresenter presenter(updates, window.get());
   // Forwarded command lines reach the window from now on.
   if (instance.server) instance.server->SetTarget(window->Handle());
   QObject::connect(window.get(), &TfrmMain::Terminate, &app, &QCoreApplication::quit,

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "loopback_http.h"
 #include "platform/registry/registry_sandbox.h"
 #include "test_media.h"
 
@@ -114,11 +115,21 @@ class LumoraProcessTest : public ::testing::Test {
     std::filesystem::create_directory(runtime_);
     chmod(runtime_.c_str(), 0700);
     setenv("XDG_RUNTIME_DIR", runtime_.c_str(), 1);
+    // The programs' update checks ask a server of the test's own.
+    UseUpdateServer(update_);
   }
-  void TearDown() override { unsetenv("XDG_RUNTIME_DIR"); }
+  void TearDown() override {
+    unsetenv("XDG_RUNTIME_DIR");
+    unsetenv("LUMORA_UPDATE_HOST");
+  }
+  void UseUpdateServer(const etest::TLoopbackHttp& server) {
+    setenv("LUMORA_UPDATE_HOST", server.Host().c_str(), 1);
+  }
 
   ScopedRegistrySandbox sandbox_;
   std::string runtime_;
+  etest::TLoopbackHttp update_{
+      [](const std::string&) { return etest::THttpAnswer{etest::HttpResponse(404, "")}; }};
 };
 
 std::string Clip(const char* name, const char* size) {
@@ -166,6 +177,20 @@ TEST_F(LumoraProcessTest, AMarkerLeftByACrashedInstanceDoesNotBlockAStart) {
   Lumora fresh({clip});
   ASSERT_TRUE(WaitUntil([&] { return HasWindow("proc_first.mp4"); }));
   EXPECT_TRUE(fresh.Running());
+}
+
+TEST_F(LumoraProcessTest, AnUpdateServerThatStallsDelaysNeitherTheWindowNorTheEndOfAForwarder) {
+  etest::TLoopbackHttp stalled([](const std::string&) { return etest::THttpAnswer{"", true}; });
+  UseUpdateServer(stalled);
+  Lumora a({});
+  // The check waits on the server while the window comes up and stays.
+  ASSERT_TRUE(stalled.WaitForRequests(1));
+  ASSERT_TRUE(WaitUntil([&] { return HasWindow("Lumora"); }));
+  EXPECT_TRUE(a.Running());
+  // A copy that forwards its line ends, its own check with it.
+  Lumora b({});
+  EXPECT_EQ(b.WaitExit(), 0);
+  EXPECT_TRUE(a.Running());
 }
 
 }  // namespace

@@ -29,6 +29,7 @@ void MainWindowTest::Create(std::u16string commandLine) {
   deps.tickCount = [this] { return tick; };
   if (monitors)
     deps.monitors = [this](std::function<void()>, std::function<void()>) { return monitors(); };
+  deps.checkUpdates = checkUpdates;
   if (!wavPath.empty()) {
     deps.player.createObject = [wav = wavPath](REFCLSID clsid, REFIID riid, void** ppv) -> HRESULT {
       if (clsid != CLSID_DSoundRender) return CreateFrameworkObject(clsid, riid, ppv);

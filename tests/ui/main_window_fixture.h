@@ -39,6 +39,7 @@ class MainWindowTest : public ::testing::Test {
   std::string wavPath;        // when set, the sound is written to this WAV file
   // When set, the window's monitors (else the display's).
   std::function<std::unique_ptr<IMonitorSystem>()> monitors;
+  std::function<void()> checkUpdates;  // the window's manual update check
   std::unique_ptr<TfrmMain> window;
 };
 

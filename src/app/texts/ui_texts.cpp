@@ -21,6 +21,11 @@ const std::vector<TUiText>& UiTextTable() {
       {"IDS_14", "Введите адрес потока", "Insert stream url"},
       {"IDS_42", "Вывыести на ТВ", "Show on TV"},
       {"IDS_44", "Вернуться с ТВ", "Return from TV"},
+      // The update check.
+      {"IDS_45", "Не удалось проверить обновление программы", "Could not check for updates"},
+      {"IDS_46", "Проверьте подключение к сети", "Check your network connection"},
+      {"IDS_47", "Версия  ", "Version  "},
+      {"IDS_48", "●  ", "●  "},
       // The main window's menu.
       {"TfrmMain.N18.Caption", "Открыть файл", "Open file"},
       {"TfrmMain.N20.Caption", "Открыть в интернете", "Open Web link"},
@@ -73,6 +78,16 @@ const std::vector<TUiText>& UiTextTable() {
       {"TfrFileInfo.Caption", "Информация о файле", "File information"},
       {"TfrFileInfo.Close.Hint", "Закрыть (Esc)", "Close (Esc)"},
       // The about window.
+      // The update offer.
+      {"TfrmUpdateOffer.Caption", "Обновление Lumora", "Lumora update"},
+      {"TfrmUpdateOffer.lblTitle.Caption", "Обнаружена новая версия программы",
+       "A new version of the program is available"},
+      {"TfrmUpdateOffer.lblVersion.Caption", "Lumora версия 3.4.5.7", "Lumora version 3.4.5.7"},
+      {"TfrmUpdateOffer.lblChanges.Caption", "Что нового?", "What is new?"},
+      {"TfrmUpdateOffer.lblSkip.Caption", "пропустить эту версию", "skip this version"},
+      {"TfrmUpdateOffer.btnDownload.Caption", "Перейти на страницу загрузки",
+       "Go to the download page"},
+      {"TfrmUpdateOffer.btnCancel.Caption", "Отмена", "Cancel"},
       {"TfrmAbout.Caption", "О программе", "About"},
       {"TfrmAbout.Description", "Видео- и аудиоплеер", "Video and audio player"},
       {"TfrmAbout.Version", "Версия", "Version"},

@@ -56,6 +56,9 @@ struct TMainWindowDeps {
   std::function<std::unique_ptr<IMonitorSystem>(std::function<void()> changed,
                                                 std::function<void()> arrivedOrRemoved)>
       monitors;
+  // Starts the manual update check (the menu's "check update"); default:
+  // none.
+  std::function<void()> checkUpdates;
 };
 
 class TfrmMain : public QMainWindow, public TTranslatable, private IOutputView {
@@ -208,6 +211,7 @@ class TfrmMain : public QMainWindow, public TTranslatable, private IOutputView {
   void AboutClick();
   void HelpClick();
   void SupportClick();
+  void CheckUpdates();
   void TrackClick(QAction* item);
   QStringList OpenDialogFiles();
   // The error window, modal, closing itself; `reason` is its tooltip.

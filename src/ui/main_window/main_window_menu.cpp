@@ -1,28 +1,27 @@
 // The main window's popup menu and its commands: opening files and network
 // addresses, saving the playlist, the language, stay on top, the picture
-// proportions, the track menus, the file information and about windows.
+// proportions, the track menus, the file information and about windows, the
+// update check and the site's help and support pages.
 #include <QActionGroup>
 #include <QApplication>
-#include <QDesktopServices>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QInputDialog>
 #include <QMenu>
 #include <QMessageBox>
-#include <QUrl>
 
 #include "app/settings/settings_store.h"
 #include "app/texts/ui_texts.h"
 #include "app/window/open_filter.h"
 #include "app/window/track_menu.h"
-#include "lumora_version.h"
 #include "playlist/file_information.h"
 #include "playlist/media_info_library.h"
 #include "ui/forms/about_form.h"
 #include "ui/forms/file_info_form.h"
 #include "ui/forms/playlist_frame.h"
 #include "ui/main_window/main_window.h"
+#include "ui/update/site_pages.h"
 #include "ui/widgets/track_bar.h"
 #include "ui/widgets/video_panel.h"
 
@@ -108,8 +107,7 @@ void TfrmMain::BuildPopMenu() {
   PopMenu->addSeparator();
 
   QMenu* n9 = submenu("N9", 0);
-  // The update check comes with its own window.
-  AddItem(n9, "N17", 0, nullptr)->setEnabled(false);
+  AddItem(n9, "N17", 0, &TfrmMain::CheckUpdates);
   AddItem(n9, "N6", 0, &TfrmMain::HelpClick);
   AddItem(n9, "mnSupport", 0, &TfrmMain::SupportClick);
   AddItem(n9, "N5", 0, &TfrmMain::AboutClick);
@@ -281,10 +279,10 @@ void TfrmMain::AboutClick() {
   frmAbout->exec();
 }
 
-void TfrmMain::HelpClick() {
-  QDesktopServices::openUrl(QUrl(QStringLiteral(LUMORA_PRODUCT_SITE "help/")));
-}
+void TfrmMain::HelpClick() { OpenSitePage("help"); }
 
-void TfrmMain::SupportClick() {
-  QDesktopServices::openUrl(QUrl(QStringLiteral(LUMORA_PRODUCT_SITE "support/")));
+void TfrmMain::SupportClick() { OpenSitePage("support"); }
+
+void TfrmMain::CheckUpdates() {
+  if (fDeps.checkUpdates) fDeps.checkUpdates();
 }
