@@ -21,6 +21,10 @@ PACKAGES=(
   libmediainfo-dev libcurl4-gnutls-dev
   # language tables
   iso-codes python3
+  # desktop integration: the media controls' and screen saver's bus (its
+  # tests start a private one), the desktop entry's and metadata's
+  # validators, the icon's PNG sizes, the media-key grabs
+  dbus-daemon dbus-bin desktop-file-utils appstream librsvg2-bin libxcb1-dev
 )
 
 missing=()

@@ -12,6 +12,7 @@
 #include "app/instance/single_instance.h"
 #include "lumora_version.h"
 #include "ui/application/message_pump.h"
+#include "ui/desktop/linux_desktop_session.h"
 #include "ui/main_window/main_window.h"
 #include "ui/skin/skin.h"
 
@@ -39,7 +40,10 @@ int main(int argc, char** argv) {
 
   skin::Apply();
   TMessagePump pump;
-  auto window = std::make_unique<TfrmMain>();
+  TMainWindowDeps deps;
+  // Media keys, the desktop's media controls and staying awake.
+  deps.desktopSession = std::make_unique<TLinuxDesktopSession>();
+  auto window = std::make_unique<TfrmMain>(std::move(deps));
   if (!window->Usable()) return 1;
   // Forwarded command lines reach the window from now on.
   if (instance.server) instance.server->SetTarget(window->Handle());

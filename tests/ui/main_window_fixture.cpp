@@ -27,6 +27,7 @@ void MainWindowTest::Create(std::u16string commandLine) {
   deps.filtersPath = std::string(LUMORA_FILTERS_DIR) + "/";
   deps.commandLine = std::move(commandLine);
   deps.tickCount = [this] { return tick; };
+  if (desktopSession) deps.desktopSession = desktopSession();
   if (!wavPath.empty()) {
     deps.player.createObject = [wav = wavPath](REFCLSID clsid, REFIID riid, void** ppv) -> HRESULT {
       if (clsid != CLSID_DSoundRender) return CreateFrameworkObject(clsid, riid, ppv);

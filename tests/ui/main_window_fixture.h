@@ -37,6 +37,8 @@ class MainWindowTest : public ::testing::Test {
   ScopedRegistrySandbox sandbox;
   std::uint32_t tick = 1000;  // the window's tick count, moved by the tests
   std::string wavPath;        // when set, the sound is written to this WAV file
+  // When set, makes the window's desktop session (default: none).
+  std::function<std::unique_ptr<IDesktopSession>()> desktopSession;
   std::unique_ptr<TfrmMain> window;
 };
 

@@ -21,6 +21,7 @@
 #include "app/texts/ui_texts.h"
 #include "app/window/resume_rule.h"
 #include "engine/engine_config.h"
+#include "ui/desktop/null_desktop_session.h"
 #include "ui/forms/error_form.h"
 #include "ui/forms/playlist_frame.h"
 #include "ui/skin/skin.h"
@@ -72,7 +73,9 @@ QWidget* Row(QWidget* parent, const std::vector<QWidget*>& widgets, int spacing)
 
 }  // namespace
 
-TfrmMain::TfrmMain(TMainWindowDeps deps) : fDeps(std::move(deps)) {
+TfrmMain::TfrmMain(TMainWindowDeps deps)
+    : fDeps(std::move(deps)), fDesktop(std::move(fDeps.desktopSession)) {
+  if (!fDesktop) fDesktop = std::make_unique<TNullDesktopSession>();
   if (fDeps.filtersPath.empty()) fDeps.filtersPath = DefaultFiltersPath();
   if (!fDeps.tickCount) fDeps.tickCount = SteadyTickCount;
   setObjectName(QStringLiteral("TfrmMain"));
@@ -83,6 +86,11 @@ TfrmMain::TfrmMain(TMainWindowDeps deps) : fDeps(std::move(deps)) {
 }
 
 TfrmMain::~TfrmMain() {
+  // The session lets go of the desktop (keys, inhibitions, the bus) before
+  // the player it reports on goes.
+  if (fDesktopAttached) fDesktop->Detach();
+  fDesktopAttached = false;
+  fDesktop.reset();
   Timer.stop();
   if (Player) {
     Player->CloseFile();
@@ -249,7 +257,9 @@ void TfrmMain::CentreBottom() {
 }
 
 void TfrmMain::FormCreate() {
-  if (fDeps.desktopSession) fDeps.desktopSession(true);
+  // The media keys and the desktop's media controls answer from here on.
+  fDesktop->Attach(*this);
+  fDesktopAttached = true;
   int language = 0;
   ReadSetting("Language", language, false);
   if (language != 0) {
@@ -334,7 +344,9 @@ void TfrmMain::WriteSettings() {
 void TfrmMain::closeEvent(QCloseEvent* event) {
   if (!fClosing) {
     fClosing = true;
-    if (fDeps.desktopSession) fDeps.desktopSession(false);
+    // The media keys are released and nothing stays held on the desktop.
+    if (fDesktopAttached) fDesktop->Detach();
+    fDesktopAttached = false;
     if (Player) {
       try {
         if (ShouldStoreResumePoint(Player->State().Has(psPlayed), !Player->NOVIDEO,

@@ -1,0 +1,12 @@
+#include "fake_screen_saver.h"
+
+uint TFakeScreenSaver::Inhibit(const QString& /*application*/, const QString& /*reason*/) {
+  ++fCalls;
+  fCookies.insert(fNext);
+  return fNext++;
+}
+
+void TFakeScreenSaver::UnInhibit(uint cookie) {
+  ++fCalls;
+  fCookies.erase(cookie);
+}
