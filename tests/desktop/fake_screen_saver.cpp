@@ -2,6 +2,11 @@
 
 uint TFakeScreenSaver::Inhibit(const QString& /*application*/, const QString& /*reason*/) {
   ++fCalls;
+  if (silent) {
+    setDelayedReply(true);
+    fUnanswered.push_back(message());
+    return 0;
+  }
   fCookies.insert(fNext);
   return fNext++;
 }

@@ -223,5 +223,18 @@ TEST_F(MprisTest, QuitClosesTheWindowAsItsCloseCommand) {
   EXPECT_TRUE(WaitFor([&] { return !ServiceOwned(); }));
 }
 
+TEST_F(MprisTest, WithoutABusThePlayerPlaysAlone) {
+  const QDBusConnection none(QStringLiteral("no such bus"));
+  desktopSession = [&] {
+    return std::make_unique<TLinuxDesktopSession>(TDesktopBuses{none, none, none});
+  };
+  const std::string clip = tmedia::Fixture("av_short");
+  Create(uitest::CommandLine({clip}));
+  ASSERT_TRUE(WaitForPlaying(clip));
+  EXPECT_TRUE(WaitFor([&] { return !Player().State().Has(psPlayed); }));
+  EXPECT_FALSE(ServiceOwned());
+  window->close();
+}
+
 }  // namespace
 }  // namespace desktoptest

@@ -2,6 +2,7 @@
 // on fake services of the test bus; nothing stays held after the close
 // command or the window's end.
 #include "ui/desktop/stay_awake.h"
+#include "app/desktop/media_keys.h"
 #include "desktop_fixture.h"
 #include "test_media.h"
 
@@ -67,6 +68,21 @@ TEST_F(StayAwakeTest, AnAnswerAfterTheWishChangedIsGivenBack) {
   EXPECT_EQ(screenSaver.Active(), 0u);
   EXPECT_EQ(logind.Held(), 0u);
   EXPECT_FALSE(awake.HoldsScreenSaver() || awake.HoldsSleepLock());
+}
+
+TEST_F(StayAwakeTest, ASilentScreenSaverHoldsNothingUp) {
+  screenSaver.silent = true;
+  const std::string clip = LongClip();
+  Create(uitest::CommandLine({clip}));
+  ASSERT_TRUE(WaitForPlaying(clip));
+  ASSERT_TRUE(WaitFor([&] { return screenSaver.Calls() == 1; }));
+  // The window goes on answering while the call waits.
+  const int volume = Player().Volume();
+  PostMessage(window->Handle(), kHotKeyMessage, HotKeyId(TMediaKey::VolumeDown), 0);
+  EXPECT_TRUE(WaitFor([&] { return Player().Volume() == volume - 5; }, std::chrono::seconds(2)));
+  EXPECT_EQ(Get(kPlayer, QStringLiteral("PlaybackStatus")).toString(), "Playing");
+  window->close();
+  Destroy();
 }
 
 TEST(StayAwakeWithoutServices, NothingHappens) {
