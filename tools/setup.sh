@@ -25,6 +25,8 @@ PACKAGES=(
   # tests start a private one), the desktop entry's and metadata's
   # validators, the icon's PNG sizes, the media-key grabs
   dbus-daemon dbus-bin desktop-file-utils appstream librsvg2-bin libxcb1-dev
+  # pressing keys in the media-key tests
+  libxtst-dev
 )
 
 missing=()

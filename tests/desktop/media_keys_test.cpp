@@ -7,10 +7,12 @@
 #include "ui/desktop/x11_media_keys.h"
 #include "ui/forms/playlist_frame.h"
 #include "ui/skin/skin_button.h"
+#include "ui/widgets/track_bar.h"
 
 // Last: Xlib's macros (None, Bool ...) clash with names of Qt and of ours.
 #include <X11/XF86keysym.h>
 #include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
 
 namespace desktoptest {
 namespace {
@@ -84,6 +86,30 @@ TEST_F(MediaKeysTest, GrabbedFromCreationToTheCloseCommand) {
   window->close();
   EXPECT_EQ(session->MediaKeys(), nullptr);
   EXPECT_TRUE(OthersCanGrab(XF86XK_AudioPlay));
+}
+
+// Presses and releases the key of `keysym` as the keyboard would.
+void PressKey(KeySym keysym) {
+  Display* keyboard = XOpenDisplay(nullptr);
+  ASSERT_NE(keyboard, nullptr);
+  const KeyCode code = XKeysymToKeycode(keyboard, keysym);
+  XTestFakeKeyEvent(keyboard, code, True, CurrentTime);
+  XTestFakeKeyEvent(keyboard, code, False, CurrentTime);
+  XSync(keyboard, False);
+  XCloseDisplay(keyboard);
+}
+
+TEST_F(MediaKeysTest, PressedKeysReachThePlayerWhateverHasTheFocus) {
+  const std::string clip = tmedia::Fixture("av");
+  Create(uitest::CommandLine({clip}));
+  ASSERT_TRUE(WaitForPlaying(clip));
+  Player().SetVolume(50);
+  ASSERT_TRUE(WaitFor([&] { return window->volumeGauge()->Position() == 50; }));
+  window->activateWindow();
+  PressKey(XF86XK_AudioLowerVolume);
+  EXPECT_TRUE(WaitFor([&] { return Player().Volume() == 45; }));
+  PressKey(XF86XK_AudioPlay);
+  EXPECT_TRUE(WaitFor([&] { return Player().State().Has(psPaused); }));
 }
 
 }  // namespace

@@ -35,7 +35,9 @@ TX11MediaKeys::TX11MediaKeys(HWND target) : fTarget(target) {
     bool granted = true;
     std::vector<xcb_void_cookie_t> cookies;
     for (const std::uint16_t mods : kLockCombinations)
-      cookies.push_back(xcb_grab_key_checked(fConnection, 1, fRoot, mods, code, XCB_GRAB_MODE_ASYNC,
+      // Not owner_events: the key is reported on the root window also while
+      // one of the program's own windows has the focus.
+      cookies.push_back(xcb_grab_key_checked(fConnection, 0, fRoot, mods, code, XCB_GRAB_MODE_ASYNC,
                                              XCB_GRAB_MODE_ASYNC));
     for (const xcb_void_cookie_t cookie : cookies) {
       if (xcb_generic_error_t* error = xcb_request_check(fConnection, cookie)) {
