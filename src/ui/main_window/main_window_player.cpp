@@ -106,7 +106,9 @@ LRESULT TfrmMain::WindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) 
       }
       return 0;
     case kWM_POWERBROADCAST:
-      // The system may not suspend while the player runs.
+      // The system may not suspend while the player runs. (On Linux nothing
+      // sends this: the desktop session's logind lock holds suspend off
+      // while a video plays.)
       return wParam == 0 ? kBROADCAST_QUERY_DENY : 0;
     default:
       return DefWindowProc(hwnd, msg, wParam, lParam);
