@@ -68,11 +68,11 @@ function(lumora_subsystem name)
   endif()
 endfunction()
 
-# lumora_test_suite(NAME DEPS libs...)
+# lumora_test_suite(NAME DEPS libs... [PROPERTIES name value...])
 # Builds every *_test.cpp under the current folder into the test program
-# NAME_tests and registers its cases with CTest.
+# NAME_tests and registers its cases with CTest (with the given properties).
 function(lumora_test_suite name)
-  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "DEPS;PROPERTIES" ${ARGN})
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   # Fixture modules (module/ folders) are built by the folder's own list.
   list(FILTER srcs EXCLUDE REGEX "/module/")
@@ -89,5 +89,5 @@ function(lumora_test_suite name)
     LUMORA_FILTERS_DIR="${LUMORA_FILTERS_DIR}"
     LUMORA_BIN_DIR="${LUMORA_BIN_DIR}")
   gtest_discover_tests(${name}_tests DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "LUMORA_TEST=1")
+    PROPERTIES ENVIRONMENT "LUMORA_TEST=1" ${ARG_PROPERTIES})
 endfunction()

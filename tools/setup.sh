@@ -25,6 +25,12 @@ PACKAGES=(
   libxrandr-dev
   # language tables
   iso-codes python3
+  # desktop integration: the media controls' and screen saver's bus (its
+  # tests start a private one), the desktop entry's and metadata's
+  # validators, the icon's PNG sizes, the media-key grabs
+  dbus-daemon dbus-bin desktop-file-utils appstream librsvg2-bin libxcb1-dev
+  # pressing keys in the media-key tests
+  libxtst-dev
 )
 
 missing=()

@@ -18,6 +18,7 @@
 #include "system/update/update_checker.h"
 #include "system/update/update_hosts.h"
 #include "ui/application/message_pump.h"
+#include "ui/desktop/linux_desktop_session.h"
 #include "ui/main_window/main_window.h"
 #include "ui/skin/skin.h"
 #include "ui/update/update_presenter.h"
@@ -63,6 +64,8 @@ int main(int argc, char** argv) {
   TMessagePump pump;
   TMainWindowDeps deps;
   deps.checkUpdates = [&updates] { updates.StartUpdateCheck(true); };
+  // Media keys, the desktop's media controls and staying awake.
+  deps.desktopSession = std::make_unique<TLinuxDesktopSession>();
   auto window = std::make_unique<TfrmMain>(std::move(deps));
   if (!window->Usable()) return 1;
   // Offers (of the automatic check too, when it answered early) show from

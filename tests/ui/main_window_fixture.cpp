@@ -30,6 +30,7 @@ void MainWindowTest::Create(std::u16string commandLine) {
   if (monitors)
     deps.monitors = [this](std::function<void()>, std::function<void()>) { return monitors(); };
   deps.checkUpdates = checkUpdates;
+  if (desktopSession) deps.desktopSession = desktopSession();
   if (!wavPath.empty()) {
     deps.player.createObject = [wav = wavPath](REFCLSID clsid, REFIID riid, void** ppv) -> HRESULT {
       if (clsid != CLSID_DSoundRender) return CreateFrameworkObject(clsid, riid, ppv);

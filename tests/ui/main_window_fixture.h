@@ -40,6 +40,8 @@ class MainWindowTest : public ::testing::Test {
   // When set, the window's monitors (else the display's).
   std::function<std::unique_ptr<IMonitorSystem>()> monitors;
   std::function<void()> checkUpdates;  // the window's manual update check
+  // When set, makes the window's desktop session (default: none).
+  std::function<std::unique_ptr<IDesktopSession>()> desktopSession;
   std::unique_ptr<TfrmMain> window;
 };
 

@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "app/command_line/argv_split.h"
+#include "app/command_line/file_uri.h"
 #include "platform/text/utf.h"
 
 namespace {
@@ -59,7 +60,7 @@ TCommandLineRequest InterpretCommandLine(std::u16string_view commandLine) {
     const std::u16string_view arg = Trim(args[i]);
     if (arg.empty()) continue;
     if (arg.front() != u'-') {
-      request.names.push_back(Utf16ToUtf8(arg));
+      request.names.push_back(NameFromArgument(Utf16ToUtf8(arg)));
       continue;
     }
     const std::u16string upper = AsciiUpper(arg);

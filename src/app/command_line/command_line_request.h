@@ -29,7 +29,8 @@ struct TCommandLineRequest {
   // last one: the arguments after it are not looked at.
   std::vector<TCommandLineAction> actions;
   // The other arguments, trimmed, in UTF-8, for ParseList(names, true); it is
-  // handed over even when empty (only switches were given).
+  // handed over even when empty (only switches were given). A local file URI
+  // (as the desktop hands over opened files) arrives as its path.
   std::vector<std::string> names;
 };
 
@@ -50,4 +51,5 @@ struct TCommandLineRequest {
 //   "/v/my-install-notes.mkv" would have run the association prompt and
 //   ended the program. A "/" switch that reaches the playlist as a name is
 //   not a media name and is ignored there.)
+// - a name that is a local file URI becomes its path (NameFromArgument).
 TCommandLineRequest InterpretCommandLine(std::u16string_view commandLine);

@@ -24,6 +24,7 @@
 #include "engine/engine_config.h"
 #include "ui/display/component_monitors.h"
 #include "ui/forms/dsp_form.h"
+#include "ui/desktop/null_desktop_session.h"
 #include "ui/forms/error_form.h"
 #include "ui/forms/fscreen.h"
 #include "ui/forms/playlist_frame.h"
@@ -77,7 +78,9 @@ QWidget* Row(QWidget* parent, const std::vector<QWidget*>& widgets, int spacing)
 
 }  // namespace
 
-TfrmMain::TfrmMain(TMainWindowDeps deps) : fDeps(std::move(deps)) {
+TfrmMain::TfrmMain(TMainWindowDeps deps)
+    : fDeps(std::move(deps)), fDesktop(std::move(fDeps.desktopSession)) {
+  if (!fDesktop) fDesktop = std::make_unique<TNullDesktopSession>();
   if (fDeps.filtersPath.empty()) fDeps.filtersPath = DefaultFiltersPath();
   if (!fDeps.tickCount) fDeps.tickCount = SteadyTickCount;
   setObjectName(QStringLiteral("TfrmMain"));
@@ -97,6 +100,11 @@ TfrmMain::TfrmMain(TMainWindowDeps deps) : fDeps(std::move(deps)) {
 TfrmMain::~TfrmMain() {
   // An output this program attached for TV output goes with it.
   fOutput->WindowDestroyed();
+  // The session lets go of the desktop (keys, inhibitions, the bus) before
+  // the player it reports on goes.
+  if (fDesktopAttached) fDesktop->Detach();
+  fDesktopAttached = false;
+  fDesktop.reset();
   Timer.stop();
   // The settings windows use the player: they go before it.
   delete DSP_Form;
@@ -287,7 +295,9 @@ void TfrmMain::CentreBottom() {
 }
 
 void TfrmMain::FormCreate() {
-  if (fDeps.desktopSession) fDeps.desktopSession(true);
+  // The media keys and the desktop's media controls answer from here on.
+  fDesktop->Attach(*this);
+  fDesktopAttached = true;
   int language = 0;
   ReadSetting("Language", language, false);
   if (language != 0) {
@@ -374,7 +384,9 @@ void TfrmMain::WriteSettings() {
 void TfrmMain::closeEvent(QCloseEvent* event) {
   if (!fClosing) {
     fClosing = true;
-    if (fDeps.desktopSession) fDeps.desktopSession(false);
+    // The media keys are released and nothing stays held on the desktop.
+    if (fDesktopAttached) fDesktop->Detach();
+    fDesktopAttached = false;
     if (Player) {
       try {
         if (ShouldStoreResumePoint(Player->State().Has(psPlayed), !Player->NOVIDEO,

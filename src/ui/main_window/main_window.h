@@ -23,6 +23,7 @@
 #include "engine/ds_player.h"
 #include "platform/messages/message_layer.h"
 #include "ui/application/translatable.h"
+#include "ui/desktop/desktop_session.h"
 
 class QAction;
 class TFScreen;
@@ -50,8 +51,9 @@ struct TMainWindowDeps {
   // Milliseconds since some fixed start (the fullscreen controls' timing);
   // default: a steady clock.
   std::function<std::uint32_t()> tickCount;
-  // The desktop's faces (media keys, staying awake ...); default: none.
-  std::function<void(bool created)> desktopSession;
+  // The desktop's faces (media keys, media controls, staying awake); owned
+  // by the window from its creation to its destruction. Default: none.
+  std::unique_ptr<IDesktopSession> desktopSession;
   // The monitors and display outputs; default: the X11 display's.
   std::function<std::unique_ptr<IMonitorSystem>(std::function<void()> changed,
                                                 std::function<void()> arrivedOrRemoved)>
@@ -217,7 +219,12 @@ class TfrmMain : public QMainWindow, public TTranslatable, private IOutputView {
   // The error window, modal, closing itself; `reason` is its tooltip.
   void ShowError(const QString& reason);
 
+  // The session is told what the player does.
+  void DesktopChanged(TPlayerChange change);
+
   TMainWindowDeps fDeps;
+  std::unique_ptr<IDesktopSession> fDesktop;
+  bool fDesktopAttached = false;
   HWND fHandle = 0;
   std::unique_ptr<TDSPlayer> Player;
 

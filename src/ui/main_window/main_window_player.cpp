@@ -8,6 +8,7 @@
 #include <QWindow>
 #include <filesystem>
 
+#include "app/desktop/media_keys.h"
 #include "app/settings/settings_store.h"
 #include "app/window/pointer_rules.h"
 #include "app/window/resume_rule.h"
@@ -22,7 +23,7 @@
 namespace {
 
 // Messages of the desktop (their Windows numbers) that reach the window.
-constexpr UINT kWM_HOTKEY = 0x0312;
+constexpr UINT kWM_HOTKEY = kHotKeyMessage;
 constexpr UINT kWM_POWERBROADCAST = 0x0218;
 constexpr UINT kWM_SYSCOMMAND = 0x0112;
 constexpr WPARAM kSC_RESTORE = 0xF120;
@@ -82,22 +83,22 @@ LRESULT TfrmMain::WindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) 
     case kWM_HOTKEY:
       if (!Player) return 0;
       switch (wParam) {
-        case 1:
+        case HotKeyId(TMediaKey::Mute):
           volume_buttonClick();
           break;
-        case 2:
+        case HotKeyId(TMediaKey::VolumeUp):
           Player->SetVolume(Player->Volume() + 5);
           break;
-        case 3:
+        case HotKeyId(TMediaKey::VolumeDown):
           Player->SetVolume(Player->Volume() - 5);
           break;
-        case 4:
+        case HotKeyId(TMediaKey::Next):
           Playlist->Model().Next();
           break;
-        case 5:
+        case HotKeyId(TMediaKey::Previous):
           Playlist->Model().Prev();
           break;
-        case 6:
+        case HotKeyId(TMediaKey::PlayPause):
           Player->PlayPause();
           break;
         default:
@@ -105,7 +106,9 @@ LRESULT TfrmMain::WindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) 
       }
       return 0;
     case kWM_POWERBROADCAST:
-      // The system may not suspend while the player runs.
+      // The system may not suspend while the player runs. (On Linux nothing
+      // sends this: the desktop session's logind lock holds suspend off
+      // while a video plays.)
       return wParam == 0 ? kBROADCAST_QUERY_DENY : 0;
     default:
       return DefWindowProc(hwnd, msg, wParam, lParam);
@@ -122,8 +125,13 @@ void TfrmMain::WMCopyData(const COPYDATASTRUCT* copy) {
   ParseCommandLine(std::u16string(text, n));
 }
 
+void TfrmMain::DesktopChanged(TPlayerChange change) {
+  if (fDesktopAttached) fDesktop->PlayerChanged(change);
+}
+
 void TfrmMain::WMPlayerState(WPARAM code) {
   if (!Player) return;
+  DesktopChanged(code == kStatePositionSet ? TPlayerChange::Seeked : TPlayerChange::State);
   switch (code) {
     case kStateEndOfStream:
       if (Playlist->Model().haveToPlay()) {
@@ -177,10 +185,12 @@ void TfrmMain::WMPlayerOpened() {
   TV->SetCaption(QString());
   // File names are bytes: shown as the file system's encoding reads them.
   setWindowTitle(QFile::decodeName(QByteArray::fromStdString(FileNameOf(file))));
+  DesktopChanged(TPlayerChange::Opened);
 }
 
 void TfrmMain::WMPlayerVolume(WPARAM volume) {
   volume_gauge->SetPosition(GaugePosition(static_cast<int>(volume), volume_gauge->Max()));
+  DesktopChanged(TPlayerChange::Volume);
 }
 
 bool TfrmMain::OpenFile(const std::string& FileToOpen) {
