@@ -117,10 +117,21 @@ class LumoraProcessTest : public ::testing::Test {
     setenv("XDG_RUNTIME_DIR", runtime_.c_str(), 1);
     // The programs' update checks ask a server of the test's own.
     UseUpdateServer(update_);
+    // The programs started here end while the media information library's
+    // threads may still unwind; LeakSanitizer's stop-the-world has been seen
+    // to crash there now and then. Their leaks are the in-process window
+    // tests' to find; here only their exit codes count.
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    if (asan) savedAsan_ = asan;
+    setenv("ASAN_OPTIONS", (savedAsan_ + ":detect_leaks=0").c_str(), 1);
   }
   void TearDown() override {
     unsetenv("XDG_RUNTIME_DIR");
     unsetenv("LUMORA_UPDATE_HOST");
+    if (savedAsan_.empty())
+      unsetenv("ASAN_OPTIONS");
+    else
+      setenv("ASAN_OPTIONS", savedAsan_.c_str(), 1);
   }
   void UseUpdateServer(const etest::TLoopbackHttp& server) {
     setenv("LUMORA_UPDATE_HOST", server.Host().c_str(), 1);
@@ -128,6 +139,7 @@ class LumoraProcessTest : public ::testing::Test {
 
   ScopedRegistrySandbox sandbox_;
   std::string runtime_;
+  std::string savedAsan_;
   etest::TLoopbackHttp update_{
       [](const std::string&) { return etest::THttpAnswer{etest::HttpResponse(404, "")}; }};
 };
