@@ -28,7 +28,8 @@ bool SendAll(int fd, const char* data, std::size_t size) {
 
 }  // namespace
 
-TLoopbackHttp::TLoopbackHttp(std::string file) : fFile(std::move(file)) {
+TLoopbackHttp::TLoopbackHttp(std::string file, bool ignoreRange, double cutAt, bool stall)
+    : fFile(std::move(file)), fIgnoreRange(ignoreRange), fCutAt(cutAt), fStall(stall) {
   fListen = ::socket(AF_INET, SOCK_STREAM, 0);
   if (fListen < 0) throw std::runtime_error("socket");
   sockaddr_in addr{};

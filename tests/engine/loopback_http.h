@@ -2,7 +2,7 @@
 // A minimal HTTP/1.1 server on the loopback interface serving one file,
 // with byte ranges, for the network-address tests. It answers GET and HEAD
 // on a thread of its own, one request per connection, and stops when
-// destroyed. SetFailure makes it ignore Range requests, or stop sending at a
+// destroyed. It can be made to ignore Range requests, or stop sending at a
 // share of the file (announcing the full length) and then drop the
 // connection or hold it open in silence.
 
@@ -15,17 +15,15 @@ namespace etest {
 
 class TLoopbackHttp {
  public:
-  explicit TLoopbackHttp(std::string file);
+  // ignoreRange: Range requests are answered with the whole file; cutAt:
+  // nothing from that share of the file on is sent (the full length is
+  // announced), then the connection is dropped, or held open in silence
+  // when stall is set.
+  explicit TLoopbackHttp(std::string file, bool ignoreRange = false, double cutAt = 1.0,
+                         bool stall = false);
   ~TLoopbackHttp();
   TLoopbackHttp(const TLoopbackHttp&) = delete;
   TLoopbackHttp& operator=(const TLoopbackHttp&) = delete;
-
-  // Before the first request.
-  void SetFailure(bool ignoreRange, double cutAt, bool stall) {
-    fIgnoreRange = ignoreRange;
-    fCutAt = cutAt;
-    fStall = stall;
-  }
 
   // "http://127.0.0.1:PORT/name"
   std::string Url(const std::string& name) const;
@@ -37,9 +35,9 @@ class TLoopbackHttp {
   bool Answer(int client);
 
   const std::string fFile;
-  bool fIgnoreRange = false;
-  double fCutAt = 1.0;
-  bool fStall = false;
+  const bool fIgnoreRange;
+  const double fCutAt;
+  const bool fStall;
   int fListen = -1;
   int fPort = 0;
   std::atomic<bool> fStop{false};
