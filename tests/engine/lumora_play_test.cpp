@@ -92,8 +92,7 @@ TEST(LumoraPlay, AFileItCannotPlayIsAnError) {
 }
 
 TEST(LumoraPlay, AStreamThatDropsMidFileIsAnErrorAfterWhatArrived) {
-  TLoopbackHttp server(Fixture("av"));
-  server.SetFailure(/*ignoreRange=*/false, 0.6, /*stall=*/false);
+  TLoopbackHttp server(Fixture("av"), /*ignoreRange=*/false, 0.6, /*stall=*/false);
   const TRun run = RunPlayer("'" + server.Url("clip.mkv") + "'");
   EXPECT_EQ(run.exitCode, 4);
   ASSERT_GE(run.lines.size(), 3u);

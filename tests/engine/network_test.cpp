@@ -41,8 +41,7 @@ TEST_F(NetworkTest, AStreamThatFailsMidFileIsPlayedAndReportedAsAnError) {
   setenv("LUMORA_NETWORK_TIMEOUT_MS", "1000", 1);
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    TLoopbackHttp server(Fixture("av"));
-    server.SetFailure(c.ignoreRange, 0.6, c.stall);
+    TLoopbackHttp server(Fixture("av"), c.ignoreRange, 0.6, c.stall);
     Create({.speed = 4});
     ASSERT_TRUE(player->OpenFile(server.Url("clip.mkv"))) << player->ErrorMessage;
     Take();
@@ -73,8 +72,7 @@ TEST_F(NetworkTest, AStreamThatFailsMidFileIsPlayedAndReportedAsAnError) {
 }
 
 TEST_F(NetworkTest, AWholeStreamEndsWithoutAnError) {
-  TLoopbackHttp server(Fixture("av"));
-  server.SetFailure(/*ignoreRange=*/true, 1.0, false);
+  TLoopbackHttp server(Fixture("av"), /*ignoreRange=*/true);
   Create({.speed = 4});
   ASSERT_TRUE(player->OpenFile(server.Url("clip.mkv")));
   player->Play();

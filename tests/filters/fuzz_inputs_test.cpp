@@ -110,8 +110,7 @@ TEST(FuzzInputs, FailingAndMutatedNetworkStreamsEndOrFailButNeverHang) {
     SCOPED_TRACE("seed " + std::to_string(seed) + " cut " + std::to_string(failure.cutAt) +
                  (failure.stall ? " stall" : " drop") + (failure.ignoreRange ? " no ranges" : ""));
     THangWatchdog watchdog(kCaseLimit, "network case " + name);
-    TTestHttpServer server(dir);
-    server.SetFailure(failure);
+    TTestHttpServer server(dir, false, failure);
     PlayIfLoaded(server.Url(name));
   }
   unsetenv("LUMORA_NETWORK_TIMEOUT_MS");

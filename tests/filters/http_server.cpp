@@ -12,8 +12,8 @@
 
 namespace fxt {
 
-TTestHttpServer::TTestHttpServer(std::string root, bool silent)
-    : fRoot(std::move(root)), fSilent(silent) {
+TTestHttpServer::TTestHttpServer(std::string root, bool silent, TServeFailure failure)
+    : fRoot(std::move(root)), fSilent(silent), fFailure(failure) {
   fListen = ::socket(AF_INET, SOCK_STREAM, 0);
   const int one = 1;
   ::setsockopt(fListen, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);

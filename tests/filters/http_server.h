@@ -1,8 +1,8 @@
 #pragma once
 // A small HTTP/1.1 file server on the loopback interface for the network
 // tests: GET with byte ranges (206), HEAD; or, in the "silent" mode, a
-// server that accepts connections and never answers. SetFailure makes it
-// fail the way real servers do: ignore Range requests (always 200 and the
+// server that accepts connections and never answers. A TServeFailure makes
+// it fail the way real servers do: ignore Range requests (always 200 and the
 // whole file), and stop sending at a given share of each file, announcing
 // the full length, then either drop the connection or hold it open in
 // silence (a stall).
@@ -23,7 +23,7 @@ struct TServeFailure {
 
 class TTestHttpServer {
  public:
-  TTestHttpServer(std::string root, bool silent = false);
+  TTestHttpServer(std::string root, bool silent = false, TServeFailure failure = {});
   ~TTestHttpServer();
   TTestHttpServer(const TTestHttpServer&) = delete;
   TTestHttpServer& operator=(const TTestHttpServer&) = delete;
@@ -31,8 +31,6 @@ class TTestHttpServer {
   int Port() const { return fPort; }
   std::string Url(const std::string& name) const;
   int Requests() const { return fRequests.load(); }
-  // Before the first request.
-  void SetFailure(const TServeFailure& failure) { fFailure = failure; }
 
  private:
   void AcceptLoop();
@@ -40,7 +38,7 @@ class TTestHttpServer {
 
   const std::string fRoot;
   const bool fSilent;
-  TServeFailure fFailure;
+  const TServeFailure fFailure;
   int fListen = -1;
   int fPort = 0;
   std::atomic<bool> fStop{false};

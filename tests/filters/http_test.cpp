@@ -54,8 +54,7 @@ TEST(Network, AStreamThatFailsMidFilePlaysWhatArrivedThenReportsIt) {
   const std::string file = Fixture("mkv");
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    TTestHttpServer server(FixtureDir());
-    server.SetFailure(c.failure);
+    TTestHttpServer server(FixtureDir(), false, c.failure);
     TPlayback p;
     ASSERT_TRUE(p.Open(server.Url(file.substr(file.rfind('/') + 1))));
     const TGraphEnd end = RunToEnd(p.graph.get());
@@ -74,8 +73,7 @@ TEST(Network, AWholeFileEndsWithoutAnError) {
   const std::string file = Fixture("mkv");
   for (bool ignoreRange : {false, true}) {
     SCOPED_TRACE(ignoreRange ? "no ranges" : "ranges");
-    TTestHttpServer server(FixtureDir());
-    server.SetFailure({ignoreRange, 1.0, false});
+    TTestHttpServer server(FixtureDir(), false, {ignoreRange, 1.0, false});
     TPlayback p;
     ASSERT_TRUE(p.Open(server.Url(file.substr(file.rfind('/') + 1))));
     const TGraphEnd end = RunToEnd(p.graph.get());

@@ -33,7 +33,10 @@ std::string HttpResponse(int status, const std::string& body, const std::string&
          "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
 }
 
-TLoopbackHttp::TLoopbackHttp(std::string file) : fFile(std::move(file)) { Start(); }
+TLoopbackHttp::TLoopbackHttp(std::string file, bool ignoreRange, double cutAt, bool stall)
+    : fFile(std::move(file)), fIgnoreRange(ignoreRange), fCutAt(cutAt), fStall(stall) {
+  Start();
+}
 
 TLoopbackHttp::TLoopbackHttp(THttpResponder responder) : fResponder(std::move(responder)) {
   Start();
@@ -156,7 +159,7 @@ void TLoopbackHttp::AnswerFile(int client, const std::string& request) {
   head_ << "\r\n";
   const std::string h = head_.str();
   if (!SendAll(client, h.data(), h.size())) return;
-  // A failure set by SetFailure: the body ends at a share of the file, then
+  // A failure given at construction: the body ends at a share of the file, then
   // the connection drops or stalls.
   const auto cut = static_cast<std::size_t>(fCutAt * static_cast<double>(body.size()));
   const std::size_t sent = first + length > cut ? (cut > first ? cut - first : 0) : length;

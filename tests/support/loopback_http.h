@@ -30,20 +30,16 @@ std::string HttpResponse(int status, const std::string& body, const std::string&
 
 class TLoopbackHttp {
  public:
-  explicit TLoopbackHttp(std::string file);
+  // ignoreRange: Range requests are answered with the whole file; cutAt:
+  // nothing from that share of the file on is sent (the full length is
+  // announced), then the connection is dropped, or held open in silence
+  // when stall is set.
+  explicit TLoopbackHttp(std::string file, bool ignoreRange = false, double cutAt = 1.0,
+                         bool stall = false);
   explicit TLoopbackHttp(THttpResponder responder);
   ~TLoopbackHttp();
   TLoopbackHttp(const TLoopbackHttp&) = delete;
   TLoopbackHttp& operator=(const TLoopbackHttp&) = delete;
-
-  // Before the first request, for a served file: ignore Range requests, stop
-  // sending at a share of the file (announcing the full length), and then
-  // drop the connection or hold it open in silence.
-  void SetFailure(bool ignoreRange, double cutAt, bool stall) {
-    fIgnoreRange = ignoreRange;
-    fCutAt = cutAt;
-    fStall = stall;
-  }
 
   // "http://127.0.0.1:PORT/name"
   std::string Url(const std::string& name) const;
@@ -64,9 +60,9 @@ class TLoopbackHttp {
 
   const std::string fFile;
   const THttpResponder fResponder;
-  bool fIgnoreRange = false;
-  double fCutAt = 1.0;
-  bool fStall = false;
+  const bool fIgnoreRange = false;
+  const double fCutAt = 1.0;
+  const bool fStall = false;
   std::vector<int> fStalled;  // held connections; the server thread's own
   int fListen = -1;
   int fPort = 0;
