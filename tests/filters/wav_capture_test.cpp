@@ -39,9 +39,11 @@ std::vector<T> WavData(const std::string& path) {
 TEST(WavCapture, RendersExactlyTheDecodedSine) {
   const std::string source = Fixture("sine16");  // 2 s, 48 kHz stereo
   const std::string capture = FixtureDir() + "/capture.wav";
-  // The device runs 20 times faster than real time, and so does the clock.
+  // The device runs 5 times faster than real time, and so does the clock
+  // (faster, the start's slack of 100 ms shrinks below what a busy machine
+  // takes to start a graph).
   const REFERENCE_TIME origin = SteadyClockTime();
-  TAudioTimeSource fast = [origin] { return (SteadyClockTime() - origin) * 20; };
+  TAudioTimeSource fast = [origin] { return (SteadyClockTime() - origin) * 5; };
   {
     auto graph = CreateFilterGraph();
     auto splitter = MakeCom<TLAVSplitter>();
@@ -68,7 +70,7 @@ TEST(WavCapture, RendersExactlyTheDecodedSine) {
   const auto captured = WavData<float>(capture);
   ASSERT_EQ(original.size(), 2u * 96000);
   // The start may be padded with silence or cut by the time the graph took
-  // to start (multiplied by 20 here); from there on, to the last sample, the
+  // to start (multiplied by 5 here); from there on, to the last sample, the
   // capture is the source, sample for sample.
   const long shift = static_cast<long>(captured.size()) - static_cast<long>(original.size());
   EXPECT_LE(std::labs(shift), 2 * 4800);  // 100 ms of stereo at most
