@@ -64,9 +64,10 @@ TEST_F(StayAwakeTest, AnAnswerAfterTheWishChangedIsGivenBack) {
   TStayAwake awake(bus, bus);
   awake.Set(true);
   awake.Set(false);  // before the answers arrive
-  EXPECT_TRUE(WaitFor([&] { return screenSaver.Calls() == 2; }));
+  // Both answers are given back: the cookie returned, the lock closed.
+  EXPECT_TRUE(WaitFor(
+      [&] { return screenSaver.Calls() == 2 && logind.What().size() == 1 && logind.Held() == 0; }));
   EXPECT_EQ(screenSaver.Active(), 0u);
-  EXPECT_EQ(logind.Held(), 0u);
   EXPECT_FALSE(awake.HoldsScreenSaver() || awake.HoldsSleepLock());
 }
 
