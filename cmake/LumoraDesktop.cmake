@@ -26,7 +26,7 @@ add_custom_command(
   VERBATIM)
 
 set(LUMORA_METAINFO ${LUMORA_DESKTOP_OUT}/metainfo/org.lumoraplayer.Lumora.metainfo.xml)
-set(HOMEPAGE ${PROJECT_HOMEPAGE_URL})
+set(HOMEPAGE "https://${LUMORA_SITE_HOST}/")
 set(VERSION ${PROJECT_VERSION})
 configure_file(${CMAKE_SOURCE_DIR}/resources/desktop/org.lumoraplayer.Lumora.metainfo.xml.in
                ${LUMORA_METAINFO} @ONLY)

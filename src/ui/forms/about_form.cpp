@@ -6,6 +6,7 @@
 
 #include "app/texts/ui_texts.h"
 #include "lumora_version.h"
+#include "system/update/update_hosts.h"
 #include "ui/skin/skin.h"
 
 TfrmAbout::TfrmAbout(QWidget* owner)
@@ -31,7 +32,7 @@ TfrmAbout::TfrmAbout(QWidget* owner)
   fSite->setAlignment(Qt::AlignCenter);
   fSite->setOpenExternalLinks(true);
   fSite->setTextInteractionFlags(Qt::TextBrowserInteraction);
-  const QString site = QStringLiteral(LUMORA_PRODUCT_SITE);
+  const QString site = SiteLink();
   fSite->setText(
       QStringLiteral("<a style=\"color:#45a8ff\" href=\"%1\">%2</a>")
           .arg(site, QString(site).remove(QStringLiteral("https://")).remove(QLatin1Char('/'))));
@@ -56,4 +57,7 @@ void TfrmAbout::ApplyTexts() {
   fOk->setText(QString::fromStdString(UiText("TfrmAbout.OK")));
 }
 
-QString TfrmAbout::SiteLink() const { return QStringLiteral(LUMORA_PRODUCT_SITE); }
+// The site host of the build, or the one the environment names instead.
+QString TfrmAbout::SiteLink() const {
+  return QStringLiteral("https://%1/").arg(QString::fromStdString(SiteHost()));
+}
