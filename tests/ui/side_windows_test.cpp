@@ -18,7 +18,7 @@
 
 #include "app/settings/settings_store.h"
 #include "app/texts/ui_texts.h"
-#include "audio/wav_file.h"
+#include "dsp/wav_file.h"
 #include "main_window_fixture.h"
 #include "mouse.h"
 #include "platform/registry/reg_key.h"
