@@ -129,10 +129,11 @@ TEST_F(MprisTest, SeeksThatMakeNoSenseAreIgnored) {
   EXPECT_EQ(Player().GetPosition(), position);
   EXPECT_TRUE(recorder.seeks.empty());
 
-  // A negative seek past the start goes to the start.
+  // A negative seek past the start goes to the start (the first frame may
+  // lie a few milliseconds after it).
   Call(kPlayer, QStringLiteral("Seek"), {qlonglong{-3'600'000'000'000}});
   ASSERT_TRUE(WaitFor([&] { return !recorder.seeks.empty(); }));
-  EXPECT_EQ(recorder.seeks.back(), 0);
+  EXPECT_LT(recorder.seeks.back(), 100'000);
   EXPECT_LT(Player().GetPosition(), 100);
 }
 

@@ -29,10 +29,10 @@ std::string LongClip() {
                       "-c:v libx264 -g 12 -pix_fmt yuv420p -c:a aac OUT");
 }
 
-// 0.6 s, 640x360.
+// 4 s, 640x360.
 std::string WideClip() {
-  return tmedia::Make("ui_640x360.mp4",
-                      "-f lavfi -i testsrc2=size=640x360:rate=25 -f lavfi -i sine=f=440 -t 0.6 "
+  return tmedia::Make("ui_640x360_4s.mp4",
+                      "-f lavfi -i testsrc2=size=640x360:rate=25 -f lavfi -i sine=f=440 -t 4 "
                       "-c:v libx264 -pix_fmt yuv420p -c:a aac OUT");
 }
 
@@ -45,7 +45,8 @@ TEST_F(PlaybackTest, PlaysTheCommandLineAndFitsTheWindowToTheVideo) {
   // 640 x 360 is under 400 lines: enlarged by 4/3.
   EXPECT_EQ(window->tv()->width(), 853);
   EXPECT_EQ(window->tv()->height(), 480);
-  EXPECT_EQ(window->button("play_button")->Image(), "pause");
+  // The playing notice follows the opened one.
+  EXPECT_TRUE(WaitFor([&] { return window->button("play_button")->Image() == "pause"; }));
   EXPECT_EQ(window->playlist()->Model().Count(), 1u);
 }
 
