@@ -14,8 +14,8 @@ struct TInstanceLocation {
 };
 
 // Whether `path` is a directory of user `uid` that no one else may write. A
-// symlink is refused when `refuseSymlink`; with `exactMode`, the mode must be
-// 0700.
+// symlink is refused when `refuseSymlink`; with `exactMode`, the mode must
+// give the owner alone read, write and search (mode 0700).
 bool IsPrivateDirectory(const std::string& path, uid_t uid, bool refuseSymlink, bool exactMode);
 
 // The folder for the marker: `xdgRuntimeDir` when it is set, absolute and a
