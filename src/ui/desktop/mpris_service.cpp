@@ -12,6 +12,7 @@
 #include "app/command_line/file_uri.h"
 #include "app/desktop/media_keys.h"
 #include "engine/ds_player.h"
+#include "platform/text/network_address.h"
 #include "playlist/playlist_model.h"
 #include "ui/desktop/mpris_player_adaptor.h"
 #include "ui/desktop/mpris_root_adaptor.h"
@@ -21,16 +22,6 @@
 namespace {
 
 constexpr unsigned kDoNotQueue = 4;  // RequestName: fail rather than wait in line
-
-// Schemes the player opens as network addresses.
-bool IsNetworkScheme(const QString& scheme) {
-  static const QStringList kSchemes{QStringLiteral("http"), QStringLiteral("https"),
-                                    QStringLiteral("rtsp"), QStringLiteral("rtmp"),
-                                    QStringLiteral("mms"),  QStringLiteral("mmsh"),
-                                    QStringLiteral("ftp"),  QStringLiteral("udp"),
-                                    QStringLiteral("rtp"),  QStringLiteral("srt")};
-  return kSchemes.contains(scheme.toLower());
-}
 
 QVariant PropertyValue(const TMprisValues& v, const std::string& name) {
   if (name == "PlaybackStatus") return QString::fromStdString(v.playbackStatus);
@@ -195,7 +186,8 @@ bool TMprisService::OpenName(const QString& uri) {
     name = *path;
   } else {
     const qsizetype colon = uri.indexOf(QLatin1Char(':'));
-    if (colon <= 0 || !IsNetworkScheme(uri.left(colon)) || text.find('\0') != std::string::npos)
+    if (colon <= 0 || !IsNetworkScheme(uri.left(colon).toStdString()) ||
+        text.find('\0') != std::string::npos)
       return false;
     name = text;
   }

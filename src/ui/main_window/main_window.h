@@ -68,6 +68,8 @@ class TfrmMain : public QMainWindow, public TTranslatable, private IOutputView {
  public:
   static constexpr int kPanelHeight = 55;
   static constexpr int kTimerMs = 100;
+  // The fullscreen controls and pointer hide this long after the last move.
+  static constexpr std::uint32_t kControlsHideMs = 3000;
 
   explicit TfrmMain(TMainWindowDeps deps = {});
   ~TfrmMain() override;

@@ -25,7 +25,6 @@
 
 namespace {
 
-constexpr std::uint32_t kControlsHideMs = 3000;
 // Longer names cannot name a file.
 constexpr int kMaxDroppedName = 4096;
 

@@ -14,12 +14,6 @@
 #include "ui/skin/skin_button.h"
 #include "ui/widgets/video_panel.h"
 
-namespace {
-
-constexpr std::uint32_t kControlsHideMs = 3000;
-
-}  // namespace
-
 void TfrmMain::ToFullScreen() {
   if (!Player) return;
   fOutput->ToFullScreen();

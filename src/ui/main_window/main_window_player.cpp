@@ -13,6 +13,7 @@
 #include "app/window/pointer_rules.h"
 #include "app/window/resume_rule.h"
 #include "app/window/window_fit.h"
+#include "platform/text/network_address.h"
 #include "ui/forms/error_form.h"
 #include "ui/forms/playlist_frame.h"
 #include "ui/main_window/main_window.h"
@@ -29,22 +30,6 @@ constexpr UINT kWM_SYSCOMMAND = 0x0112;
 constexpr WPARAM kSC_RESTORE = 0xF120;
 constexpr LRESULT kBROADCAST_QUERY_DENY = 0x424D5144;
 constexpr std::uintptr_t kCommandLineTag = 67542;
-
-// Names with one of these schemes are network addresses, opened as such.
-bool IsNetworkAddress(const std::string& name) {
-  static const char* const kSchemes[] = {"http://", "https://", "rtsp://", "rtmp://", "mms://",
-                                         "mmsh://", "ftp://",   "udp://",  "rtp://",  "srt://"};
-  for (const char* scheme : kSchemes) {
-    const std::size_t n = std::char_traits<char>::length(scheme);
-    if (name.size() > n) {
-      bool same = true;
-      for (std::size_t i = 0; i < n && same; ++i)
-        same = std::tolower(static_cast<unsigned char>(name[i])) == scheme[i];
-      if (same) return true;
-    }
-  }
-  return false;
-}
 
 // The last part of a path or address, for the caption.
 std::string FileNameOf(const std::string& path) {

@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "directshow/dshow_types.h"
+#include "platform/text/network_address.h"
 
 namespace {
 
@@ -30,11 +31,6 @@ bool HasPlayableStream(const AVFormatContext* ctx) {
   return false;
 }
 
-// Schemes of the network protocols a name may start with ("http://...").
-constexpr std::string_view kNetworkSchemes[] = {
-    "http", "https", "rtmp", "rtmps", "rtmpt", "rtmpe", "rtsp", "rtsps", "mms", "mmsh",
-    "mmst", "rtp",   "udp",  "tcp",   "srt",   "ftp",   "sftp", "hls",   "tls"};
-
 char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; }
 
 int HexValue(char c) {
@@ -45,17 +41,7 @@ int HexValue(char c) {
 
 }  // namespace
 
-bool TDemuxer::IsNetworkAddress(std::string_view name) {
-  const std::size_t colon = name.find("://");
-  if (colon == std::string_view::npos || colon == 0) return false;
-  for (std::string_view scheme : kNetworkSchemes) {
-    if (scheme.size() != colon) continue;
-    bool same = true;
-    for (std::size_t i = 0; i < colon && same; ++i) same = Lower(name[i]) == scheme[i];
-    if (same) return true;
-  }
-  return false;
-}
+bool TDemuxer::IsNetworkAddress(std::string_view name) { return ::IsNetworkAddress(name); }
 
 std::optional<std::string> TDemuxer::LocalPath(const std::string& name) {
   // A name that exists on disk is a file, whatever it holds ("://" too).
